@@ -1,0 +1,46 @@
+#include "choice/random_generator.h"
+
+#include <bit>
+
+#include "common/failure.h"
+#include "common/nearest_int.h"
+
+namespace linepik {
+
+float clock_time(const TimeOfDay& time) {
+  const int hundredths = ((time.hours * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
+  // Below 2^24, so the conversion is exact; the division rounds once, to even.
+  return static_cast<float>(hundredths) / 100.0f;
+}
+
+std::uint16_t seed_word(float time) {
+  const auto pattern = std::bit_cast<std::uint64_t>(static_cast<double>(time));
+  return static_cast<std::uint16_t>((pattern >> 48) ^ (pattern >> 32));
+}
+
+void reseed(RandomGenerator& generator, float time) {
+  generator.state = (std::uint32_t{seed_word(time)} << 8) | (generator.state & 0xff);
+}
+
+std::uint32_t next_fraction(RandomGenerator& generator) {
+  generator.state = static_cast<std::uint32_t>((std::uint64_t{generator.state} * 0xFD43FD + 0xC39EC3) % generator_modulus);
+  return generator.state;
+}
+
+std::int16_t scale_fraction(std::uint32_t state, std::int64_t scale) {
+  return nearest_int(scale * state, generator_modulus);
+}
+
+std::int16_t choose_line_number(RandomGenerator& generator, const Clock& clock, std::int16_t line_count) {
+  if (line_count < 1) throw StageError("data file holds no line");
+  while (true) {
+    reseed(generator, clock_time(clock.time_of_day()));
+    const std::int16_t offset = scale_fraction(next_fraction(generator), 10);
+    reseed(generator, clock_time(clock.time_of_day()));
+    const std::int16_t raw_number = scale_fraction(next_fraction(generator), 1000);
+    const int candidate = raw_number - offset;
+    if (candidate >= 1 && candidate <= line_count) return static_cast<std::int16_t>(candidate);
+  }
+}
+
+}  // namespace linepik

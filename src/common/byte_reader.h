@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "common/platform.h"
+
+namespace linepik {
+
+// Hands out the content of an open file byte by byte. The content ends at
+// the file's end or at its first Ctrl-Z, which is never consumed, so every
+// read after it reports the end too.
+struct ByteReader {
+  const Files* files = nullptr;
+  FileId file = 0;
+  std::vector<char> block;
+  std::size_t position = 0;
+  std::size_t filled = 0;
+  bool at_end = false;
+};
+
+ByteReader make_byte_reader(const Files& files, FileId file, std::size_t block_size);
+
+// The next content byte, or nullopt at the end of the content.
+// Throws StageError when the system reports a read error.
+std::optional<unsigned char> read_byte(ByteReader& reader);
+
+// Hands the byte read last out again on the next read_byte. Only valid
+// right after a read_byte that gave a byte.
+void give_back(ByteReader& reader);
+
+}  // namespace linepik

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "common/text.h"
+
+namespace linepik {
+
+struct ColourName {
+  std::string_view name;
+  std::string_view sgr;  // SGR parameters and the final "m", no ESC "["
+};
+
+// Tried in this order.
+inline constexpr std::array<ColourName, 14> colour_table{{
+    {"b.white", "0;1;37m"}, {"b.yellow", "0;1;33m"}, {"b.magenta", "0;1;35m"},
+    {"b.red", "0;1;31m"},   {"b.cyan", "0;1;36m"},   {"b.green", "0;1;32m"},
+    {"b.blue", "0;1;34m"},  {"white", "0;0;37m"},    {"yellow", "0;0;33m"},
+    {"magenta", "0;0;35m"}, {"red", "0;0;31m"},      {"cyan", "0;0;36m"},
+    {"green", "0;0;32m"},   {"blue", "0;0;34m"},
+}};
+
+// The SGR parameter text of a colour name; only A to Z are folded to lower
+// case, nothing is trimmed. Throws StageError for a name not in the table.
+Text resolve_colour(const Text& name);
+
+}  // namespace linepik

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "common/screen_text.h"
+
+namespace linepik {
+
+// Texts are centred in this many columns, not 80.
+inline constexpr int centring_width = 78;
+
+// Trims spaces (byte 32 only) from both ends and centres what is left:
+// indent nearest_int((78 - length) / 2), ties to even, never below 0 so a
+// longer text is written whole from the first column.
+// Throws StageError when nothing is left.
+ScreenText prepare_text(const Text& raw);
+
+// The title as shown: both halves joined by two spaces, untrimmed.
+// Throws StageError when it is too long to hold.
+Text assemble_title(const Text& title_left, const Text& title_right);
+
+}  // namespace linepik

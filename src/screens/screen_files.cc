@@ -1,0 +1,66 @@
+#include "screens/screen_files.h"
+
+#include "common/failure.h"
+
+namespace linepik {
+namespace {
+
+constexpr int screen_height = 23;
+constexpr std::size_t title_row = 11;
+constexpr std::size_t line_row = 13;
+constexpr std::size_t footer_row = 16;
+
+const Text esc = "\x1b";
+
+Text indented(const ScreenText& text) { return Text(static_cast<std::size_t>(text.indent), ' ') + text.text; }
+
+// Both screens share the picture: title, chosen line and footer on the same
+// rows in the same columns, every other row empty.
+std::vector<Text> picture(const Text& title_row_text, const Text& line_row_text, const Text& footer_row_text) {
+  std::vector<Text> lines(screen_height);
+  lines[title_row - 1] = title_row_text;
+  lines[line_row - 1] = line_row_text;
+  lines[footer_row - 1] = footer_row_text;
+  return lines;
+}
+
+}  // namespace
+
+std::vector<Text> ansi_screen_lines(const ScreenText& title, const ScreenText& line, const Text& title_sgr,
+                                    const Text& line_sgr) {
+  std::vector<Text> lines = picture(esc + "[" + title_sgr + indented(title), esc + "[" + line_sgr + indented(line),
+                                    esc + "[0;0;37m" + footer_text);
+  lines.front() = esc + "[J";    // erase from the cursor down
+  lines.back() = esc + "[0m";    // reset every attribute
+  return lines;
+}
+
+std::vector<Text> mono_screen_lines(const Text& mono_first_line, const ScreenText& title, const ScreenText& line) {
+  std::vector<Text> lines = picture(indented(title), indented(line), footer_text);
+  lines.front() = mono_first_line;
+  return lines;
+}
+
+void write_screen_file(const Files& files, const Text& name, const std::vector<Text>& lines) {
+  const auto file = files.create_for_writing(name);
+  if (!file) throw StageError("cannot create screen file " + name + ": " + files.last_error());
+  // One write a line, so a failure leaves every completed line in the file.
+  for (const Text& line : lines) {
+    if (!files.write(*file, line + "\r\n")) {
+      throw StageError("cannot write screen file " + name + ": " + files.last_error());
+    }
+  }
+  if (!files.close(*file)) throw StageError("cannot close screen file " + name + ": " + files.last_error());
+}
+
+void write_ansi_screen(const Files& files, const Text& ansi_file, const ScreenText& title, const ScreenText& line,
+                       const Text& title_sgr, const Text& line_sgr) {
+  write_screen_file(files, ansi_file, ansi_screen_lines(title, line, title_sgr, line_sgr));
+}
+
+void write_mono_screen(const Files& files, const Text& mono_file, const Text& mono_first_line,
+                       const ScreenText& title, const ScreenText& line) {
+  write_screen_file(files, mono_file, mono_screen_lines(mono_first_line, title, line));
+}
+
+}  // namespace linepik
