@@ -1,0 +1,107 @@
+#pragma once
+
+// Runs build/linepik as a user would: in a directory of its own, standard
+// output to a pipe, standard input from /dev/null.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace linepik::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary folder, removed afterwards.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "linepik-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool exists(const std::string& name) const { return fs::exists(path / name); }
+};
+
+struct ProgramRun {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status, or -1 when the program did not exit
+};
+
+inline std::string drain(int fd) {
+  std::string bytes;
+  char block[4096];
+  for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) bytes.append(block, static_cast<std::size_t>(n));
+  ::close(fd);
+  return bytes;
+}
+
+// `prelude`, when given, runs in the child before exec (a limit, say).
+template <typename Prelude = void (*)()>
+ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}) {
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    ::close(out[0]);
+    ::close(err[0]);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    prelude();
+    ::execl(LINEPIK_BINARY, "linepik", "ignored-argument", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  ProgramRun run;
+  // stderr is small; read stdout first, then stderr.
+  run.out = drain(out[0]);
+  run.err = drain(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The banner as a plain console shows it: UTF-8, LF line ends.
+inline const std::string plain_banner =
+    "\n"
+    "  ╔═══════════════════════════════╗\n"
+    "  ║  ┬   ─┬─ ┌─┐ ┌── ┌─┐ ─┬─ ┬ ┌  ║\n"
+    "  ║  │    │  │ │ ├─  ├─┘  │  ├┬┘  ║\n"
+    "  ║  └── ─┴─ ┴ ┴ └── ┴   ─┴─ ┴└─  ║\n"
+    "  ║    from FENWICK ARDO WORKS    ║\n"
+    "  ║           Ver. 2.0U           ║\n"
+    "  ╚═══════════════════════════════╝\n";
+
+inline std::string crlf(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const auto& line : lines) joined += line + "\r\n";
+  return joined;
+}
+
+}  // namespace linepik::testing
