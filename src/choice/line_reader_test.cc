@@ -1,0 +1,104 @@
+#include "choice/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "common/failure.h"
+#include "common/fake_platform.h"
+
+namespace linepik {
+namespace {
+
+using namespace std::string_literals;
+
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+const LineCase line_cases[] = {
+    {"empty", ""s, {}},
+    {"Ctrl-Z first", "\x1a" "A\r\n"s, {}},
+    {"no line end", "A"s, {"A"}},
+    {"CR", "A\r"s, {"A"}},
+    {"CR LF", "A\r\n"s, {"A"}},
+    {"two CR LF", "A\r\n\r\n"s, {"A", ""}},
+    {"CR CR", "A\r\rB"s, {"A", "", "B"}},
+    {"LF only", "A\nB\nC\n"s, {"A\nB\nC\n"}},
+    {"CR after LF stays", "A\n\rB\r\n"s, {"A\n\rB"}},
+    {"LF at line start", "A\r\n\nB\r\n"s, {"A", "\nB"}},
+    {"trailing NULs make a line", "A\r\n\0\0"s, {"A", ""}},
+    {"NUL dropped", "A\0B\r\n"s, {"AB"}},
+    {"LF NUL CR: the CR ends", "A\n\0\rB"s, {"A\n", "B"}},
+    {"LF CR CR: the second CR ends", "A\n\r\rB"s, {"A\n\r", "B"}},
+    {"Ctrl-Z hides the rest", "A\r\n\x1a" "B\r\n"s, {"A"}},
+    {"Ctrl-Z after CR", "A\r\x1a\n"s, {"A"}},
+    {"bytes kept", "  \t\x80\xff x  \r\n"s, {"  \t\x80\xff x  "}},
+};
+
+// The lines of the file as count_lines and read_line_at see them.
+std::vector<std::string> lines_of(FakeFiles& fake) {
+  const Files files = fake.files();
+  const int count = count_lines(files, "d");
+  std::vector<std::string> lines;
+  for (int n = 1; n <= count; ++n) lines.push_back(read_line_at(files, "d", static_cast<std::int16_t>(n)));
+  return lines;
+}
+
+TEST(LineReader, LineRule) {
+  for (const auto& c : line_cases) {
+    for (const std::size_t largest_read : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {
+      SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(largest_read));
+      FakeFiles fake;
+      fake.contents["d"] = c.bytes;
+      fake.largest_read = largest_read;
+      EXPECT_EQ(c.lines, lines_of(fake));
+      EXPECT_EQ(0, fake.open_now);
+    }
+  }
+}
+
+TEST(LineReader, CrLfAcrossABlockBoundary) {
+  FakeFiles fake;
+  fake.contents["d"] = std::string(511, 'a') + "\r\nb\r\n";
+  EXPECT_EQ((std::vector<std::string>{std::string(511, 'a'), "b"}), lines_of(fake));
+}
+
+TEST(LineReader, LineLengthLimit) {
+  const std::string longest(max_line_length, 'x');
+  FakeFiles fake;
+  // A NUL is no part of the line and does not count against it.
+  fake.contents["d"] = longest + "\r\n" + longest.substr(1) + "\0y"s;
+  EXPECT_EQ((std::vector<std::string>{longest, longest.substr(1) + "y"}), lines_of(fake));
+
+  fake.contents["d"] = "a\r\n" + longest + "x\r\n";
+  EXPECT_THROW(count_lines(fake.files(), "d"), StageError);
+}
+
+TEST(LineReader, ReadsNoFurtherThanTheChosenLine) {
+  FakeFiles fake;
+  fake.contents["d"] = "one\r\ntwo\r\nthree\r\n";
+  fake.read_error_at["d"] = 10;  // anything past "two" would fail
+  fake.largest_read = 5;
+  EXPECT_EQ("two", read_line_at(fake.files(), "d", 2));
+  EXPECT_THROW(count_lines(fake.files(), "d"), StageError);
+}
+
+TEST(LineReader, FailuresAreStageErrors) {
+  FakeFiles fake;
+  EXPECT_THROW(count_lines(fake.files(), "missing"), StageError);
+  EXPECT_THROW(count_lines(fake.files(), ""), StageError);
+  fake.contents["d"] = "only\r\n";
+  EXPECT_THROW(read_line_at(fake.files(), "d", 2), StageError);  // shortened between the passes
+}
+
+TEST(LineReader, CountStopsAtTheTopOfItsRange) {
+  FakeFiles fake;
+  std::string many;
+  for (int n = 0; n < 40000; ++n) many += "x\r";
+  fake.contents["d"] = many;
+  EXPECT_EQ(32767, count_lines(fake.files(), "d"));
+}
+
+}  // namespace
+}  // namespace linepik
