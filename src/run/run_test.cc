@@ -1,0 +1,163 @@
+#include "run/run.h"
+
+#include <gtest/gtest.h>
+
+#include "common/fake_platform.h"
+#include "run/banner.h"
+
+namespace linepik {
+namespace {
+
+std::string config(const std::string& ansi, const std::string& mono, const std::string& title_colour = "b.white",
+                   const std::string& line_colour = "cyan", const std::string& title_left = "Hello") {
+  return crlf_lines({title_left, "lines.dat", ansi, mono, "first", "World", title_colour, line_colour});
+}
+
+const Events config_unreadable{"", "  ERROR ! Cannot open LINEPIK.CFG file.", "  Make sure it exists in Dir. with .Exe",
+                               "[pause 3]"};
+const Events no_screen_files{"", "  ERROR ! No File Names Given In CFG.", "  You Must Have At Least One.....",
+                             "  Check .CFG, lines 4 & 5.", "[pause 3]"};
+const Events bad_colour{"", "  ERROR in your Color Description.", "  Check .CFG, lines 6 & 7", "[pause 3]"};
+const Events data_unreadable{"", "  ERROR ! Cannot open .DAT file.",
+                             "  Check to see if it exists and check .CFG, line 2.", "[pause 3]"};
+
+Events join(Events first, const Events& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+struct RunCase {
+  const char* what;
+  std::map<std::string, std::string> files;
+  Events after_banner;  // the colour set after the banner comes first
+  Names opened;
+};
+
+TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
+  const std::string data = "A line\r\n";
+  const RunCase cases[] = {
+      {"no configuration", {}, join({"[colour 7]"}, config_unreadable), {"LINEPIK.CFG"}},
+      {"empty configuration", {{"LINEPIK.CFG", ""}}, join({"[colour 7]"}, config_unreadable), {"LINEPIK.CFG"}},
+      {"one field", {{"LINEPIK.CFG", "Hello\r\n"}}, join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG"}},
+      {"no screen file", {{"LINEPIK.CFG", config("", "", "nonsense")}}, join({"[colour 7]"}, no_screen_files),
+       {"LINEPIK.CFG"}},
+      {"bad title colour", {{"LINEPIK.CFG", config("s.ans", "", "black")}}, join({"[colour 7]"}, bad_colour),
+       {"LINEPIK.CFG"}},
+      {"empty line colour", {{"LINEPIK.CFG", config("", "s.txt", "white", "")}},
+       join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"}},
+      {"missing data file", {{"LINEPIK.CFG", config("s.ans", "s.txt")}}, join({"[colour 7]"}, data_unreadable),
+       {"LINEPIK.CFG", "lines.dat"}},
+      {"empty data file", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", ""}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"}},
+      {"empty title", {{"LINEPIK.CFG", crlf_lines({"", "lines.dat", "s.ans", "", "", "  ", "red", "red"})},
+                       {"lines.dat", data}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat", "lines.dat"}},
+      {"chosen line of spaces", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", "    \r\n"}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat", "lines.dat"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.files.contents = c.files;
+    EXPECT_EQ(0, run(fake.platform()));
+    EXPECT_EQ(c.after_banner, fake.console.after_banner());
+    EXPECT_EQ(c.opened, fake.files.opened);
+    EXPECT_TRUE(fake.files.close_all_called);
+    EXPECT_LE(fake.files.most_open, 1);
+    EXPECT_FALSE(fake.files.contents.count("s.ans"));
+    EXPECT_FALSE(fake.files.contents.count("s.txt"));
+    EXPECT_EQ(1u, fake.diagnostics.size());
+  }
+}
+
+TEST(Run, BannerComesFirstInLightCyanOnBlack) {
+  FakePlatform fake;
+  run(fake.platform());
+  Events expected{"[text mode]", "[colour 11 0]", "[clear]", ""};
+  for (auto line : banner_lines) {
+    EXPECT_EQ(35u, line.size());
+    expected.emplace_back(line);
+  }
+  expected.push_back("[colour 7]");
+  EXPECT_EQ(expected, Events(fake.console.events.begin(), fake.console.events.begin() + 12));
+}
+
+const Events ansi_finished{"[colour 6]", "  ANSI screen finished........"};
+const Events mono_finished{"[colour 5]", "  MONO screen finished.........", "[pause 2]", "[colour 7]", "",
+                           "  DONE.............."};
+
+TEST(Run, SuccessfulRunsShowTheirProgressLines) {
+  const RunCase cases[] = {
+      {"both screens", {{"LINEPIK.CFG", config("s.ans", "s.txt")}},
+       join(join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]"}), join(mono_finished, {"[pause 3]"})),
+       {"LINEPIK.CFG", "lines.dat", "lines.dat", "s.ans", "s.txt"}},
+      {"ANSI only", {{"LINEPIK.CFG", config("s.ans", "")}},
+       join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]", "[pause 3]"}),
+       {"LINEPIK.CFG", "lines.dat", "lines.dat", "s.ans"}},
+      {"MONO only", {{"LINEPIK.CFG", config("", "s.txt")}},
+       join({"[colour 7]", "[pause 1]", "[pause 2]"}, join(mono_finished, {"[pause 3]"})),
+       {"LINEPIK.CFG", "lines.dat", "lines.dat", "s.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.files.contents = c.files;
+    fake.files.contents["lines.dat"] = "A line\r\n";
+    EXPECT_EQ(0, run(fake.platform()));
+    EXPECT_EQ(c.after_banner, fake.console.after_banner());
+    EXPECT_EQ(c.opened, fake.files.opened);
+    EXPECT_LE(fake.files.most_open, 1);
+    EXPECT_TRUE(fake.diagnostics.empty());
+  }
+}
+
+TEST(Run, ChoosesTheDrawnLineAndCentresIt) {
+  FakePlatform fake;
+  fake.clock.times = {{12, 0, 0, 0}, {12, 0, 0, 0}};  // the draw gives line 462
+  std::string data;
+  for (int n = 1; n <= 1000; ++n) data += "line " + std::to_string(n) + "\r\n";
+  fake.files.contents["lines.dat"] = data;
+  fake.files.contents["LINEPIK.CFG"] = config("", "s.txt");
+  run(fake.platform());
+  EXPECT_NE(std::string::npos, fake.files.contents["s.txt"].find("\r\n" + std::string(35, ' ') + "line 462\r\n"));
+}
+
+TEST(Run, SameFileForBothScreensEndsAsTheMonoScreen) {
+  FakePlatform fake;
+  fake.files.contents["LINEPIK.CFG"] = config("same", "same");
+  fake.files.contents["lines.dat"] = "A line\r\n";
+  run(fake.platform());
+  EXPECT_TRUE(fake.files.contents["same"].starts_with("first\r\n"));
+  EXPECT_EQ(fake.files.contents["same"].find('\x1b'), std::string::npos);
+}
+
+TEST(Run, FailedScreenWritesKeepWhatWasWrittenAndStopTheRun) {
+  {
+    SCOPED_TRACE("ANSI screen fails: no MONO screen, message in white");
+    FakePlatform fake;
+    fake.files.contents["LINEPIK.CFG"] = config("s.ans", "s.txt");
+    fake.files.contents["lines.dat"] = "A line\r\n";
+    fake.files.contents["s.txt"] = "old";
+    fake.files.write_limit["s.ans"] = 30;
+    run(fake.platform());
+    EXPECT_EQ(join({"[colour 7]", "[pause 1]"}, data_unreadable), fake.console.after_banner());
+    EXPECT_EQ(30u, fake.files.contents["s.ans"].size());
+    EXPECT_EQ("old", fake.files.contents["s.txt"]);
+    EXPECT_EQ(0, fake.files.open_now);  // finish closed it
+  }
+  {
+    SCOPED_TRACE("MONO screen fails after the ANSI one: message in brown");
+    FakePlatform fake;
+    fake.files.contents["LINEPIK.CFG"] = config("s.ans", "s.txt");
+    fake.files.contents["lines.dat"] = "A line\r\n";
+    fake.files.refuse_open.insert("s.txt");
+    run(fake.platform());
+    EXPECT_EQ(join(join({"[colour 7]", "[pause 1]"}, ansi_finished), join({"[pause 2]"}, data_unreadable)),
+              fake.console.after_banner());
+    EXPECT_EQ(23u, static_cast<std::size_t>(std::count(fake.files.contents["s.ans"].begin(),
+                                                       fake.files.contents["s.ans"].end(), '\n')));
+  }
+}
+
+}  // namespace
+}  // namespace linepik
