@@ -5,11 +5,10 @@
 #   tests/deb_package_runs.sh CPACK BUILD_DIR
 # Exit status 77 (skipped) when dpkg-deb is not on the machine.
 set -euo pipefail
+command -v dpkg-deb >/dev/null || { echo "dpkg-deb not found: skipped"; exit 77; }
 cpack=$1
 build=$(cd "$2" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-
-command -v dpkg-deb >/dev/null || { echo "dpkg-deb not found: skipped"; exit 77; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
