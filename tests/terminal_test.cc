@@ -150,12 +150,6 @@ class TerminalRun {
     return modes;
   }
 
-  // Waits until the program has set its own modes.
-  void wait_for_modes(const termios& wanted) const {
-    const auto give_up = Clock::now() + deadline;
-    while (describe(modes()) != describe(wanted) && Clock::now() < give_up) std::this_thread::sleep_for(10ms);
-  }
-
   // The input still waiting at the terminal, as the next reader gets it.
   std::string unread_input() const {
     std::string input;
@@ -222,8 +216,8 @@ TEST(Terminal, PausesRunTheirTimeWithoutAKey) {
   no_keys.start();
   auto no_keys_status = std::async(std::launch::async, [&] { return no_keys.wait_end(); });
 
+  // The modes are set before the banner is written.
   const auto banner = keys.wait_for("Ver. 2.0U");
-  keys.wait_for_modes(without_line_mode(before));
   EXPECT_EQ(describe(without_line_mode(before)), describe(keys.modes()));
   EXPECT_EQ(describe(before), describe(no_keys.modes()));
   // Bytes on a standard input that is no terminal are no key press.
@@ -311,7 +305,7 @@ TEST(Terminal, EndingSignalRestoresTheModes) {
     const termios before = run.modes();
     run.start();
     run.wait_for("Ver. 2.0U");
-    run.wait_for_modes(without_line_mode(before));
+    EXPECT_EQ(describe(without_line_mode(before)), describe(run.modes()));
     std::this_thread::sleep_for(300ms);  // into the first pause
     if (ending.key) {
       run.type(ending.key);
