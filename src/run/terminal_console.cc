@@ -101,6 +101,13 @@ void restore_modes_only() {
   modes_applied = 0;
 }
 
+void install(int number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(number, &action, nullptr);
+}
+
 // The signal is blocked while its handler runs; unblocked, the default
 // action happens inside raise.
 void raise_default(int number) {
@@ -121,18 +128,11 @@ void on_stop_signal(int) {
   restore_modes_only();
   raise_default(SIGTSTP);
   // Continued, or never stopped (an orphaned job ignores the stop).
-  ::signal(SIGTSTP, on_stop_signal);
+  install(SIGTSTP, on_stop_signal);
   apply_run_modes();
 }
 
 void on_continue_signal(int) { apply_run_modes(); }
-
-void install(int number, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(number, &action, nullptr);
-}
 
 }  // namespace
 
