@@ -70,34 +70,36 @@ void pause_until_key(int seconds, bool keys) {
 // What restore_terminal needs, set up before the mode changes.
 termios saved_modes{};
 termios run_modes{};
-volatile sig_atomic_t modes_changed = 0;
+volatile sig_atomic_t have_modes = 0;     // saved_modes holds the terminal's own modes
+volatile sig_atomic_t modes_applied = 0;  // the terminal is in run_modes now
 volatile sig_atomic_t colours_used = 0;
 
+// A run in the background leaves the modes to the job in the foreground.
+bool in_foreground() {
+  const pid_t group = ::tcgetpgrp(STDIN_FILENO);
+  return group == -1 || group == ::getpgrp();  // -1: not our controlling terminal
+}
+
+// TCSANOW: flushing would take keys meant for the shell. SIGTTOU blocked:
+// restoring from the background must not stop the run.
+bool set_modes(const termios& modes) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &old);
+  const bool done = ::tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  return done;
+}
+
 void apply_run_modes() {
-  // TCSANOW: flushing would take keys meant for the shell.
-  if (modes_changed) ::tcsetattr(STDIN_FILENO, TCSANOW, &run_modes);
+  if (have_modes && in_foreground() && set_modes(run_modes)) modes_applied = 1;
 }
 
 void restore_modes_only() {
-  if (modes_changed) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+  if (modes_applied) set_modes(saved_modes);
+  modes_applied = 0;
 }
-
-void on_ending_signal(int number) {
-  restore_terminal();
-  ::signal(number, SIG_DFL);
-  ::raise(number);
-}
-
-void on_stop_signal(int) {
-  restore_modes_only();
-  ::signal(SIGTSTP, SIG_DFL);
-  ::raise(SIGTSTP);
-  // Continued: take the run's mode back.
-  ::signal(SIGTSTP, on_stop_signal);
-  apply_run_modes();
-}
-
-void on_continue_signal(int) { apply_run_modes(); }
 
 void install(int number, void (*handler)(int)) {
   struct sigaction action {};
@@ -105,6 +107,32 @@ void install(int number, void (*handler)(int)) {
   sigemptyset(&action.sa_mask);
   ::sigaction(number, &action, nullptr);
 }
+
+// The signal is blocked while its handler runs; unblocked, the default
+// action happens inside raise.
+void raise_default(int number) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  ::signal(number, SIG_DFL);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(number);
+}
+
+void on_ending_signal(int number) {
+  restore_terminal();
+  raise_default(number);
+}
+
+void on_stop_signal(int) {
+  restore_modes_only();
+  raise_default(SIGTSTP);
+  // Continued, or never stopped (an orphaned job ignores the stop).
+  install(SIGTSTP, on_stop_signal);
+  apply_run_modes();
+}
+
+void on_continue_signal(int) { apply_run_modes(); }
 
 }  // namespace
 
@@ -142,20 +170,19 @@ Console plain_console() {
 
 void prepare_terminal(bool keys) {
   // Handlers first, so that no signal can leave a changed mode behind.
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) install(number, on_ending_signal);
+  for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) install(number, on_ending_signal);
   std::atexit(restore_terminal);
   if (!keys || ::tcgetattr(STDIN_FILENO, &saved_modes) != 0) return;
   run_modes = saved_modes;
   run_modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   install(SIGTSTP, on_stop_signal);
   install(SIGCONT, on_continue_signal);
-  modes_changed = 1;
+  have_modes = 1;
   apply_run_modes();
 }
 
 void restore_terminal() {
   restore_modes_only();
-  modes_changed = 0;
   if (colours_used) {
     static constexpr char reset[] = "\x1b[0m";
     [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, reset, sizeof reset - 1);

@@ -1,0 +1,323 @@
+// build/linepik at a pseudo-terminal: the pauses, the keys that cut them
+// short, the terminal's modes and what the terminal is sent.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "program.h"
+
+namespace linepik::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// A pause may look shorter by the delay of seeing the line before it.
+constexpr double slack = 0.5;
+// Long enough for a stalled machine; a run never takes this long.
+constexpr auto deadline = 30s;
+
+std::string describe(const termios& modes) {
+  char flags[64];
+  std::snprintf(flags, sizeof flags, "i%x o%x c%x l%x cc", modes.c_iflag, modes.c_oflag, modes.c_cflag,
+                modes.c_lflag);
+  std::string text = flags;
+  for (cc_t c : modes.c_cc) text += ' ' + std::to_string(c);
+  return text + " speed " + std::to_string(cfgetispeed(&modes)) + '/' + std::to_string(cfgetospeed(&modes));
+}
+
+termios without_line_mode(termios modes) {
+  modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  return modes;
+}
+
+// What the terminal is sent up to the end of the banner: the colours, the
+// clearing, then the banner's lines with the terminal's CR LF.
+std::string banner_shown() {
+  std::string shown = "\x1b[96;40m\x1b[2J\x1b[H";
+  for (char c : plain_banner) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return shown;
+}
+
+// The whole of a successful run with both screens, colours reset at the end.
+const std::string run_shown = banner_shown() +
+                              "\x1b[37m"
+                              "\x1b[33m  ANSI screen finished........\r\n"
+                              "\x1b[35m  MONO screen finished.........\r\n"
+                              "\x1b[37m\r\n  DONE..............\r\n"
+                              "\x1b[0m";
+
+void write_fixture(const TempDir& dir) {
+  dir.write("LINEPIK.CFG",
+            crlf({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono first", "World", "b.white", "cyan"}));
+  dir.write("lines.dat", "A line\r\n");
+}
+
+// build/linepik in `directory` with a fresh pseudo-terminal as controlling
+// terminal, standard output and error; standard input is that terminal, or
+// `input` when given. The test keeps the terminal's own end open, to read
+// its modes and the input that nobody read.
+class TerminalRun {
+ public:
+  explicit TerminalRun(fs::path directory, int input = -1) : directory_(std::move(directory)), input_(input) {
+    const winsize size{24, 80, 0, 0};
+    if (::openpty(&master_, &terminal_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "no pseudo-terminal";
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  ~TerminalRun() {
+    if (child_ > 0 && !ended_) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    ::close(master_);
+    ::close(terminal_);
+  }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  void start() {
+    started = Clock::now();
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::setsid();
+      ::ioctl(terminal_, TIOCSCTTY, 0);
+      ::dup2(input_ >= 0 ? input_ : terminal_, STDIN_FILENO);
+      ::dup2(terminal_, STDOUT_FILENO);
+      ::dup2(terminal_, STDERR_FILENO);
+      const rlimit no_core{0, 0};  // Ctrl-\ must leave no core file behind
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      if (::chdir(directory_.c_str()) != 0) ::_exit(126);
+      ::execl(LINEPIK_BINARY, "linepik", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  // Keys as a user types them at the terminal.
+  void type(const std::string& keys) const {
+    if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "type";
+  }
+
+  // When `text` was seen, next after everything waited for so far.
+  Clock::time_point wait_for(const std::string& text) {
+    const auto give_up = Clock::now() + deadline;
+    for (;;) {
+      const std::size_t at = shown_.find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return last_read_;
+      }
+      if (ended_ || Clock::now() > give_up) {
+        ADD_FAILURE() << "never shown: " << text;
+        return Clock::now();
+      }
+      read_some(10ms);
+    }
+  }
+
+  // The wait status; `ended` is when the program was seen to end.
+  int wait_end() {
+    const auto give_up = Clock::now() + deadline;
+    while (!ended_ && Clock::now() < give_up) read_some(10ms);
+    if (!ended_) {
+      ADD_FAILURE() << "the program did not end";
+      ::kill(child_, SIGKILL);
+      return -1;
+    }
+    while (read_some(100ms)) {
+    }
+    return status_;
+  }
+
+  termios modes() const {
+    termios modes{};
+    ::tcgetattr(terminal_, &modes);
+    return modes;
+  }
+
+  // The input still waiting at the terminal, as the next reader gets it.
+  std::string unread_input() const {
+    std::string input;
+    char block[256];
+    pollfd ready{terminal_, POLLIN, 0};
+    while (::poll(&ready, 1, 100) == 1) {
+      const ssize_t count = ::read(terminal_, block, sizeof block);
+      if (count <= 0) break;
+      input.append(block, static_cast<std::size_t>(count));
+    }
+    return input;
+  }
+
+  pid_t pid() const { return child_; }
+  const std::string& shown() const { return shown_; }
+
+  Clock::time_point started;
+  Clock::time_point ended;
+
+ private:
+  // Takes what the terminal was sent within `wait`, and notices the end.
+  bool read_some(std::chrono::milliseconds wait) {
+    bool got = false;
+    pollfd ready{master_, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(wait.count())) == 1) {
+      char block[4096];
+      for (ssize_t count; (count = ::read(master_, block, sizeof block)) > 0;) {
+        shown_.append(block, static_cast<std::size_t>(count));
+        got = true;
+      }
+      last_read_ = Clock::now();
+    }
+    if (!ended_ && child_ > 0 && ::waitpid(child_, &status_, WNOHANG) == child_) {
+      ended = Clock::now();
+      ended_ = true;
+    }
+    return got;
+  }
+
+  fs::path directory_;
+  int input_;
+  int master_ = -1;
+  int terminal_ = -1;
+  pid_t child_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+  std::string shown_;
+  std::size_t seen_ = 0;
+  Clock::time_point last_read_;
+};
+
+// Two runs side by side: keys seen on one, standard input a pipe on the
+// other; neither has a key pressed, both pause by time.
+TEST(Terminal, PausesRunTheirTimeWithoutAKey) {
+  TempDir dir;
+  write_fixture(dir);
+  int pipe_ends[2];
+  ASSERT_EQ(0, ::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK));
+  TerminalRun keys(dir.path);
+  TerminalRun no_keys(dir.path, pipe_ends[0]);
+  const termios before = keys.modes();
+
+  keys.start();
+  no_keys.start();
+  auto no_keys_status = std::async(std::launch::async, [&] { return no_keys.wait_end(); });
+
+  // The modes are set before the banner is written.
+  const auto banner = keys.wait_for("Ver. 2.0U");
+  EXPECT_EQ(describe(without_line_mode(before)), describe(keys.modes()));
+  EXPECT_EQ(describe(before), describe(no_keys.modes()));
+  // Bytes on a standard input that is no terminal are no key press.
+  ASSERT_EQ(3, ::write(pipe_ends[1], "abc", 3));
+  const auto ansi = keys.wait_for("ANSI screen finished");
+  const auto mono = keys.wait_for("MONO screen finished");
+  const auto done = keys.wait_for("DONE");
+  const int status = keys.wait_end();
+
+  EXPECT_GE(seconds(keys.started, ansi), 1.0);
+  EXPECT_GE(seconds(banner, ansi), 1.0 - slack);
+  EXPECT_GE(seconds(ansi, mono), 2.0 - slack);
+  EXPECT_GE(seconds(mono, done), 2.0 - slack);
+  EXPECT_GE(seconds(done, keys.ended), 3.0 - slack);
+  EXPECT_GE(seconds(keys.started, keys.ended), 8.0);
+  EXPECT_LE(seconds(keys.started, keys.ended), 20.0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(run_shown, keys.shown());
+  EXPECT_EQ(describe(before), describe(keys.modes()));
+
+  const int no_keys_end = no_keys_status.get();
+  EXPECT_GE(seconds(no_keys.started, no_keys.ended), 8.0);
+  EXPECT_LE(seconds(no_keys.started, no_keys.ended), 20.0);
+  EXPECT_TRUE(WIFEXITED(no_keys_end) && WEXITSTATUS(no_keys_end) == 0) << no_keys_end;
+  EXPECT_EQ(run_shown, no_keys.shown());
+  EXPECT_EQ(describe(before), describe(no_keys.modes()));
+  char left[8] = {};
+  EXPECT_EQ(3, ::read(pipe_ends[0], left, sizeof left));
+  EXPECT_STREQ("abc", left);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+}
+
+// q is typed before the run, w during the pause after the ANSI line, j
+// during the last pause. A key ends the pause it is pressed in; a key
+// already waiting shortens none; none is read or echoed.
+TEST(Terminal, KeysCutPausesShortAndStayPending) {
+  TempDir dir;
+  write_fixture(dir);
+  TerminalRun run(dir.path);
+  const termios before = run.modes();
+  run.type("q");
+  run.wait_for("q");  // the terminal echoes it: the run has not begun
+  run.start();
+
+  const auto ansi = run.wait_for("ANSI screen finished");
+  EXPECT_GE(seconds(run.started, ansi), 1.0);
+  std::this_thread::sleep_for(500ms);
+  const auto w = Clock::now();
+  run.type("w");
+  const auto mono = run.wait_for("MONO screen finished");
+  EXPECT_LE(seconds(w, mono), 1.2);
+  const auto done = run.wait_for("DONE");
+  EXPECT_GE(seconds(mono, done), 2.0 - slack);
+  std::this_thread::sleep_for(500ms);
+  const auto j = Clock::now();
+  run.type("j");
+  const int status = run.wait_end();
+  EXPECT_LE(seconds(j, run.ended), 2.0);
+
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("q" + run_shown, run.shown());
+  EXPECT_EQ(describe(before), describe(run.modes()));
+  EXPECT_EQ("qwj", run.unread_input());
+}
+
+struct Ending {
+  const char* what;
+  int signal;
+  const char* key;  // typed at the terminal; nullptr: sent by kill
+};
+
+TEST(Terminal, EndingSignalRestoresTheModes) {
+  const Ending endings[] = {
+      {"SIGTERM", SIGTERM, nullptr},
+      {"SIGHUP", SIGHUP, nullptr},
+      {"Ctrl-C", SIGINT, "\x03"},
+      {"Ctrl-\\", SIGQUIT, "\x1c"},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    TempDir dir;
+    write_fixture(dir);
+    TerminalRun run(dir.path);
+    const termios before = run.modes();
+    run.start();
+    run.wait_for("Ver. 2.0U");
+    EXPECT_EQ(describe(without_line_mode(before)), describe(run.modes()));
+    std::this_thread::sleep_for(300ms);  // into the first pause
+    if (ending.key) {
+      run.type(ending.key);
+    } else {
+      ::kill(run.pid(), ending.signal);
+    }
+    const int status = run.wait_end();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal) << status;
+    EXPECT_EQ(describe(before), describe(run.modes()));
+    EXPECT_EQ(banner_shown() + "\x1b[37m\x1b[0m", run.shown());
+  }
+}
+
+}  // namespace
+}  // namespace linepik::testing
