@@ -129,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake.clock.times = {TimeOfDay{start / 360000, start / 6000 % 60, start / 100 % 60, start % 100}};
   fake.files.contents[config_file_name] = config;
   const std::optional<Settings> settings = settings_of(config);
-  if (settings && data_bytes && !settings->data_file.empty()) fake.files.contents[settings->data_file] = *data_bytes;
+  if (settings && data_bytes && !settings->data_file.empty() && settings->data_file != config_file_name) {
+    fake.files.contents[settings->data_file] = *data_bytes;
+  }
   // Old screens, where their names are free.
   std::vector<Text> screens;
   if (settings) {
