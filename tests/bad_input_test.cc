@@ -147,7 +147,9 @@ void check(const BadInput& c) {
   EXPECT_EQ(c.console.ends_with("DONE..............\n"), run.err.empty()) << run.err;
   Snapshot after = snapshot(dir.path);
   for (const auto& [name, bytes] : c.changed) {
-    if (after.count(name)) after[name].time = expected[name].time;  // written now: any time
+    if (!after.count(name)) continue;
+    EXPECT_GT(after[name].time, year_ago) << name;  // written by this run
+    after[name].time = expected[name].time;
   }
   EXPECT_EQ(expected, after);
 }
