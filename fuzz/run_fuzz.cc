@@ -141,8 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (flags & 1) fake.files.write_limit[settings->ansi_file] = limit;
     if (flags & 2) fake.files.write_limit[settings->mono_file] = limit;
-    if (flags & 4) fake.files.refuse_open.insert(settings->ansi_file);
-    if (flags & 8) fake.files.read_error_at[settings->data_file] = limit;
+    // LINEPIK.CFG itself stays readable: the settings above must hold.
+    if ((flags & 4) && settings->ansi_file != config_file_name) fake.files.refuse_open.insert(settings->ansi_file);
+    if ((flags & 8) && settings->data_file != config_file_name) fake.files.read_error_at[settings->data_file] = limit;
   }
   const auto before = fake.files.contents;
 
@@ -162,10 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              (settings && std::count(screens.begin(), screens.end(), config_file_name)));
 
   // What the configuration alone decides.
-  const bool config_refused = settings && (flags & 4) && settings->ansi_file == config_file_name;
   if (!settings) FUZZ_CHECK(*ending == Ending::config || *ending == Ending::data_early);
-  if (*ending == Ending::config) FUZZ_CHECK(!settings || config_refused);
-  if (!settings || config_refused) return 0;
+  if (*ending == Ending::config) FUZZ_CHECK(!settings);
+  if (!settings) return 0;
   if (screens.empty()) FUZZ_CHECK(*ending == Ending::screens);
   const auto title_sgr = colour_of(settings->title_colour);
   const auto line_sgr = colour_of(settings->line_colour);
@@ -213,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ansi_line && mono_line) FUZZ_CHECK(*ansi_line == *mono_line);
   // Only a limit or a refusal fails a fake screen; a screen stopped by its
   // limit keeps exactly what reached it, and that is the screen's beginning.
-  const bool ansi_refused = flags & 4;
+  const bool ansi_refused = (flags & 4) && settings->ansi_file != config_file_name;
   const bool ansi_limited = (flags & 1) || (shared && (flags & 2));
   const bool mono_limited = (flags & 2) || (shared && (flags & 1));
   const auto check_stopped = [&](const Text& screen, const Text& head) {
