@@ -4,9 +4,12 @@
 // output to a pipe, standard input from /dev/null.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,14 +50,42 @@ struct ProgramRun {
   std::string out;
   std::string err;
   int status = -1;  // the exit status, or -1 when the program did not exit
+  int signal = 0;   // the signal that ended the program, if one did
+  bool timed_out = false;  // killed for still running after run_timeout
 };
 
-inline std::string drain(int fd) {
-  std::string bytes;
-  char block[4096];
-  for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) bytes.append(block, static_cast<std::size_t>(n));
-  ::close(fd);
-  return bytes;
+// Far beyond any run with its output to a pipe, which never pauses.
+inline constexpr std::chrono::seconds run_timeout{60};
+
+// Reads both pipes to their ends, or until the deadline passes; false then.
+inline bool drain(int out_fd, int err_fd, std::string& out, std::string& err,
+                  std::chrono::steady_clock::time_point deadline) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* into[2] = {&out, &err};
+  int open = 2;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) ::close(fd.fd);
+      }
+      return false;
+    }
+    if (::poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char block[4096];
+      const ssize_t n = ::read(fds[i].fd, block, sizeof block);
+      if (n > 0) {
+        into[i]->append(block, static_cast<std::size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  return true;
 }
 
 // `prelude`, when given, runs in the child before exec (a limit, say).
@@ -78,12 +109,14 @@ ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}) {
   ::close(out[1]);
   ::close(err[1]);
   ProgramRun run;
-  // stderr is small; read stdout first, then stderr.
-  run.out = drain(out[0]);
-  run.err = drain(err[0]);
+  if (!drain(out[0], err[0], run.out, run.err, std::chrono::steady_clock::now() + run_timeout)) {
+    run.timed_out = true;
+    ::kill(child, SIGKILL);
+  }
   int status = 0;
   ::waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!run.timed_out && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
 }
 

@@ -1,0 +1,313 @@
+// Every kind of bad input a user or a broken disk can hand the program, run
+// end to end: the console says the right thing, the files hold what they
+// must, nothing else is touched, the run ends with status 0 and never hangs.
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "program.h"
+
+namespace linepik::testing {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string config_failure =
+    "\n  ERROR ! Cannot open LINEPIK.CFG file.\n  Make sure it exists in Dir. with .Exe\n";
+const std::string data_failure =
+    "\n  ERROR ! Cannot open .DAT file.\n  Check to see if it exists and check .CFG, line 2.\n";
+const std::string colour_failure = "\n  ERROR in your Color Description.\n  Check .CFG, lines 6 & 7\n";
+const std::string ansi_finished = "  ANSI screen finished........\n";
+const std::string both_finished = ansi_finished + "  MONO screen finished.........\n\n  DONE..............\n";
+
+std::string config(const std::string& data, const std::string& ansi, const std::string& mono) {
+  return crlf({"Hello", data, ansi, mono, "Mono first", "World", "b.white", "cyan"});
+}
+const std::string usual_config = config("lines.dat", "screen.ans", "screen.txt");
+
+// The screens of that configuration: "Hello  World" is 12 bytes, indent 33.
+const std::string title = std::string(33, ' ') + "Hello  World";
+const std::string footer = std::string(24, ' ') + "Presented By FENWICK ARDO WORKS";
+
+std::string ansi_screen(const std::string& centred_line) {
+  std::vector<std::string> lines(23);
+  lines[0] = "\x1b[J";
+  lines[10] = "\x1b[0;1;37m" + title;
+  lines[12] = "\x1b[0;0;36m" + centred_line;
+  lines[15] = "\x1b[0;0;37m" + footer;
+  lines[22] = "\x1b[0m";
+  return crlf(lines);
+}
+
+std::string mono_screen(const std::string& centred_line, const std::string& first_line = "Mono first") {
+  std::vector<std::string> lines(23);
+  lines[0] = first_line;
+  lines[10] = title;
+  lines[12] = centred_line;
+  lines[15] = footer;
+  return crlf(lines);
+}
+
+// "A line" is 6 bytes, indent 36.
+const std::string usual_line = std::string(36, ' ') + "A line";
+
+// A directory's entries, not following links: the bytes of each file, and
+// its modification time, which a file left alone keeps.
+struct Entry {
+  std::string bytes;  // a file's bytes, "<dir>", or "-> target" for a link
+  fs::file_time_type time{};
+  bool operator==(const Entry&) const = default;
+};
+using Snapshot = std::map<std::string, Entry>;
+
+void PrintTo(const Entry& entry, std::ostream* out) {
+  *out << ::testing::PrintToString(entry.bytes) << " at " << entry.time.time_since_epoch().count();
+}
+
+Snapshot snapshot(const fs::path& root) {
+  Snapshot entries;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(item.path(), root).string();
+    if (item.is_symlink()) {
+      entries[name] = {"-> " + fs::read_symlink(item.path()).string(), {}};
+    } else if (item.is_directory()) {
+      entries[name] = {"<dir>", {}};
+    } else {
+      std::ifstream in(item.path(), std::ios::binary);
+      entries[name] = {std::string(std::istreambuf_iterator<char>(in), {}), fs::last_write_time(item.path())};
+    }
+  }
+  return entries;
+}
+
+// Bytes from a fixed linear congruential generator: the same on every run.
+std::string random_bytes(std::uint32_t seed, std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes += static_cast<char>((seed >> 16) & 0xff);
+  }
+  return bytes;
+}
+
+std::string numbered_lines(int count) {
+  std::string lines;
+  char line[16];
+  for (int i = 1; i <= count; ++i) {
+    std::snprintf(line, sizeof line, "Line %05d\r\n", i);
+    lines += line;
+  }
+  return lines;
+}
+
+struct BadInput {
+  const char* what;
+  // Runs in the directory after the usual files are laid down: LINEPIK.CFG
+  // naming lines.dat, screen.ans and screen.txt, a one-line lines.dat, and
+  // old screens. Every file there is then dated back a year.
+  std::function<void(const TempDir&)> arrange;
+  std::string console;  // everything after the banner
+  // The files the run leaves different, with their bytes; every other entry
+  // stays exactly as it was, modification time included.
+  std::map<std::string, std::string> changed;
+  rlim_t size_limit = RLIM_INFINITY;  // the child's file-size limit, in bytes
+};
+
+void check(const BadInput& c) {
+  SCOPED_TRACE(c.what);
+  TempDir dir;
+  dir.write("LINEPIK.CFG", usual_config);
+  dir.write("lines.dat", "A line\r\n");
+  dir.write("screen.ans", "old ansi screen\r\n");
+  dir.write("screen.txt", "old mono screen\r\n");
+  c.arrange(dir);
+  const auto year_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  for (const auto& item : fs::recursive_directory_iterator(dir.path)) {
+    if (item.is_regular_file() && !item.is_symlink()) fs::last_write_time(item.path(), year_ago);
+  }
+  Snapshot expected = snapshot(dir.path);
+  for (const auto& [name, bytes] : c.changed) expected[name].bytes = bytes;
+
+  const rlim_t limit = c.size_limit;
+  const ProgramRun run = run_linepik(dir.path, [limit] {
+    const rlimit size{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+  });
+
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(plain_banner + c.console, run.out);
+  EXPECT_EQ(c.console.ends_with("DONE..............\n"), run.err.empty()) << run.err;
+  Snapshot after = snapshot(dir.path);
+  for (const auto& [name, bytes] : c.changed) {
+    if (!after.count(name)) continue;
+    EXPECT_GT(after[name].time, year_ago) << name;  // written by this run
+    after[name].time = expected[name].time;
+  }
+  EXPECT_EQ(expected, after);
+}
+
+void write_config(const TempDir& dir, const std::string& bytes) { dir.write("LINEPIK.CFG", bytes); }
+
+TEST(BadInput, Configuration) {
+  const std::string forty_thousand(40000, 'x');
+  const BadInput cases[] = {
+      {"missing", [](const TempDir& d) { fs::remove(d.path / "LINEPIK.CFG"); }, config_failure, {}},
+      {"empty", [](const TempDir& d) { write_config(d, ""); }, config_failure, {}},
+      {"a directory",
+       [](const TempDir& d) {
+         fs::remove(d.path / "LINEPIK.CFG");
+         fs::create_directory(d.path / "LINEPIK.CFG");
+       },
+       config_failure, {}},
+      {"only spaces", [](const TempDir& d) { write_config(d, std::string(100, ' ')); }, config_failure, {}},
+      // A NUL is no space: field 1 is read, empty, and field 2 finds the end.
+      {"only NULs", [](const TempDir& d) { write_config(d, std::string(100, '\0')); }, data_failure, {}},
+      {"Ctrl-Z first", [](const TempDir& d) { write_config(d, "\x1a" + usual_config); }, config_failure, {}},
+      {"one field", [](const TempDir& d) { write_config(d, "Hello\r\n"); }, data_failure, {}},
+      {"seven fields",
+       [](const TempDir& d) { write_config(d, crlf({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono", "World",
+                                                    "b.white"})); },
+       data_failure, {}},
+      {"field 1 of 40,000 bytes",
+       [&](const TempDir& d) { write_config(d, forty_thousand + usual_config.substr(5)); }, config_failure, {}},
+      {"field 5 of 40,000 bytes, quoted",
+       [&](const TempDir& d) {
+         write_config(d, crlf({"Hello", "lines.dat", "screen.ans", "screen.txt", "\"" + forty_thousand + "\"",
+                               "World", "b.white", "cyan"}));
+       },
+       data_failure, {}},
+      // The first Ctrl-Z is byte 54, and no CR, comma or quote comes before
+      // it (checked below): one field, then the end.
+      {"random bytes, one field",
+       [](const TempDir& d) { write_config(d, random_bytes(1, 4096)); }, data_failure, {}},
+      // Six CRs and four commas before the first Ctrl-Z (byte 743) give eight
+      // fields, both screens named; random bytes name no colour.
+      {"random bytes, eight fields",
+       [](const TempDir& d) { write_config(d, random_bytes(20261222, 4096)); }, colour_failure, {}},
+  };
+  const std::string one_field = random_bytes(1, 4096);
+  ASSERT_EQ(54u, one_field.find('\x1a'));
+  ASSERT_EQ(std::string::npos, one_field.substr(0, 54).find_first_of("\r,\""));
+  ASSERT_EQ(743u, random_bytes(20261222, 4096).find('\x1a'));
+  for (const auto& c : cases) check(c);
+}
+
+TEST(BadInput, DataFile) {
+  const std::string longest(32766, 'z');
+  const std::string lf_only = "one\ntwo\nthree\n";  // one line of 14 bytes: indent 32
+  const BadInput cases[] = {
+      {"missing", [](const TempDir& d) { fs::remove(d.path / "lines.dat"); }, data_failure, {}},
+      {"a directory",
+       [](const TempDir& d) {
+         fs::remove(d.path / "lines.dat");
+         fs::create_directory(d.path / "lines.dat");
+       },
+       data_failure, {}},
+      {"empty", [](const TempDir& d) { d.write("lines.dat", ""); }, data_failure, {}},
+      {"Ctrl-Z first", [](const TempDir& d) { d.write("lines.dat", "\x1a" "A line\r\n"); }, data_failure, {}},
+      {"a line of 32,766 bytes is written whole",
+       [&](const TempDir& d) { d.write("lines.dat", longest + "\r\n"); }, both_finished,
+       {{"screen.ans", ansi_screen(longest)}, {"screen.txt", mono_screen(longest)}}},
+      {"a line of 32,767 bytes", [&](const TempDir& d) { d.write("lines.dat", longest + "z\r\n"); }, data_failure, {}},
+      {"LF-only line ends make one line", [&](const TempDir& d) { d.write("lines.dat", lf_only); }, both_finished,
+       {{"screen.ans", ansi_screen(std::string(32, ' ') + lf_only)},
+        {"screen.txt", mono_screen(std::string(32, ' ') + lf_only)}}},
+      {"the chosen line only spaces", [](const TempDir& d) { d.write("lines.dat", "      \r\n"); }, data_failure, {}},
+      {"a name of 300 bytes",
+       [](const TempDir& d) { write_config(d, config(std::string(300, 'n'), "screen.ans", "screen.txt")); },
+       data_failure, {}},
+      {"an empty name", [](const TempDir& d) { write_config(d, config("", "screen.ans", "screen.txt")); },
+       data_failure, {}},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+TEST(BadInput, ScreenFiles) {
+  const std::string ansi = ansi_screen(usual_line);
+  const std::string mono = mono_screen(usual_line);
+  const std::string long_first(60, 'M');
+  ASSERT_GT(mono_screen(usual_line, long_first).size(), ansi.size());
+  const BadInput cases[] = {
+      {"ANSI screen in a missing directory",
+       [](const TempDir& d) { write_config(d, config("lines.dat", "missing/screen.ans", "screen.txt")); },
+       data_failure, {}},
+      {"MONO screen in a missing directory",
+       [](const TempDir& d) { write_config(d, config("lines.dat", "screen.ans", "missing/screen.txt")); },
+       ansi_finished + data_failure, {{"screen.ans", ansi}}},
+      {"ANSI screen name a directory",
+       [](const TempDir& d) {
+         fs::create_directory(d.path / "screens");
+         write_config(d, config("lines.dat", "screens", "screen.txt"));
+       },
+       data_failure, {}},
+      {"ANSI screen on /dev/full",
+       [](const TempDir& d) { write_config(d, config("lines.dat", "/dev/full", "screen.txt")); }, data_failure, {}},
+      {"MONO screen on /dev/full",
+       [](const TempDir& d) { write_config(d, config("lines.dat", "screen.ans", "/dev/full")); },
+       ansi_finished + data_failure, {{"screen.ans", ansi}}},
+      {"ANSI screen a link to /dev/full",
+       [](const TempDir& d) {
+         fs::create_symlink("/dev/full", d.path / "full.ans");
+         write_config(d, config("lines.dat", "full.ans", "screen.txt"));
+       },
+       data_failure, {}},
+      // The failed write is one like any other: SIGXFSZ does not end the
+      // run, and the file keeps the bytes that reached it.
+      {"ANSI screen stopped by the file-size limit", [](const TempDir&) {}, data_failure,
+       {{"screen.ans", ansi.substr(0, 100)}}, 100},
+      // A long first line makes the MONO screen the longer one.
+      {"MONO screen stopped by the file-size limit",
+       [&](const TempDir& d) {
+         write_config(d, crlf({"Hello", "lines.dat", "screen.ans", "screen.txt", long_first, "World", "b.white",
+                               "cyan"}));
+       },
+       ansi_finished + data_failure,
+       {{"screen.ans", ansi}, {"screen.txt", mono_screen(usual_line, long_first).substr(0, ansi.size())}},
+       ansi.size()},
+      {"one file for both screens holds the MONO screen",
+       [](const TempDir& d) { write_config(d, config("lines.dat", "screen.txt", "screen.txt")); }, both_finished,
+       {{"screen.txt", mono}}},
+      {"an old screen longer than the new one is replaced",
+       [](const TempDir& d) {
+         d.write("screen.ans", std::string(5000, 'a'));
+         d.write("screen.txt", std::string(5000, 'm'));
+       },
+       both_finished, {{"screen.ans", ansi}, {"screen.txt", mono}}},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+// Only lines 1 to 1,000 can be chosen; the count stops at 32,767 and the
+// run goes on.
+TEST(BadInput, FortyThousandLines) {
+  TempDir dir;
+  dir.write("LINEPIK.CFG", usual_config);
+  dir.write("lines.dat", numbered_lines(40000));
+  const ProgramRun run = run_linepik(dir.path);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+
+  const std::string mono = dir.read("screen.txt");
+  const std::size_t at = mono.find("Line ");
+  ASSERT_NE(std::string::npos, at);
+  const int number = std::stoi(mono.substr(at + 5, 5));
+  EXPECT_GE(number, 1);
+  EXPECT_LE(number, 1000);
+  char line[16];
+  std::snprintf(line, sizeof line, "Line %05d", number);
+  const std::string centred = std::string(34, ' ') + line;  // 10 bytes: indent 34
+  EXPECT_EQ(mono_screen(centred), mono);
+  EXPECT_EQ(ansi_screen(centred), dir.read("screen.ans"));
+}
+
+}  // namespace
+}  // namespace linepik::testing
