@@ -18,45 +18,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string config_failure =
-    "\n  ERROR ! Cannot open LINEPIK.CFG file.\n  Make sure it exists in Dir. with .Exe\n";
-const std::string data_failure =
-    "\n  ERROR ! Cannot open .DAT file.\n  Check to see if it exists and check .CFG, line 2.\n";
-const std::string colour_failure = "\n  ERROR in your Color Description.\n  Check .CFG, lines 6 & 7\n";
-const std::string ansi_finished = "  ANSI screen finished........\n";
-const std::string both_finished = ansi_finished + "  MONO screen finished.........\n\n  DONE..............\n";
-
-std::string config(const std::string& data, const std::string& ansi, const std::string& mono) {
-  return crlf({"Hello", data, ansi, mono, "Mono first", "World", "b.white", "cyan"});
-}
-const std::string usual_config = config("lines.dat", "screen.ans", "screen.txt");
-
-// The screens of that configuration: "Hello  World" is 12 bytes, indent 33.
-const std::string title = std::string(33, ' ') + "Hello  World";
-const std::string footer = std::string(24, ' ') + "Presented By FENWICK ARDO WORKS";
-
-std::string ansi_screen(const std::string& centred_line) {
-  std::vector<std::string> lines(23);
-  lines[0] = "\x1b[J";
-  lines[10] = "\x1b[0;1;37m" + title;
-  lines[12] = "\x1b[0;0;36m" + centred_line;
-  lines[15] = "\x1b[0;0;37m" + footer;
-  lines[22] = "\x1b[0m";
-  return crlf(lines);
-}
-
-std::string mono_screen(const std::string& centred_line, const std::string& first_line = "Mono first") {
-  std::vector<std::string> lines(23);
-  lines[0] = first_line;
-  lines[10] = title;
-  lines[12] = centred_line;
-  lines[15] = footer;
-  return crlf(lines);
-}
-
-// "A line" is 6 bytes, indent 36.
-const std::string usual_line = std::string(36, ' ') + "A line";
-
 // A directory's entries, not following links: the bytes of each file, and
 // its modification time, which a file left alone keeps.
 struct Entry {
