@@ -82,24 +82,31 @@ std::string shown(const std::string& content) {
   return text;
 }
 
-// Without read errors the count does not depend on the block size: compare
-// with the reader as read_line_at opens it. With a read error the outcome
-// depends on where reads start, so compare with the reader taking the same
-// blocks as the scan: it then makes the very same read calls.
-void expect_same(const std::string& content, const Feed& feed) {
-  SCOPED_TRACE("largest read " + std::to_string(feed.largest_read) + ", read error at " +
-               (feed.read_error_at ? std::to_string(*feed.read_error_at) : "none") + ", content " +
-               shown(content));
-  const Outcome fast = fast_count(content, feed);
-  EXPECT_EQ(reference_count(content, feed, scan_block_size), fast);
-  if (!feed.read_error_at) {
-    EXPECT_EQ(reference_count(content, feed, 512), fast);
+std::string feed_shown(const std::string& content, const Feed& feed) {
+  return "largest read " + std::to_string(feed.largest_read) + ", read error at " +
+         (feed.read_error_at ? std::to_string(*feed.read_error_at) : "none") + ", content " + shown(content);
+}
+
+// Without read errors the count cannot depend on how the file is read in:
+// one count by the reader as read_line_at opens it serves every read size.
+void expect_same(const std::string& content, std::initializer_list<std::size_t> largest_reads) {
+  const Outcome expected = reference_count(content, {}, 512);
+  for (const std::size_t largest_read : largest_reads) {
+    SCOPED_TRACE(feed_shown(content, {largest_read, {}}));
+    EXPECT_EQ(expected, fast_count(content, {largest_read, {}}));
   }
+}
+
+// With a read error the outcome depends on where reads start: the reader
+// taking the same blocks as the scan makes the very same read calls.
+void expect_same_read_error(const std::string& content, const Feed& feed) {
+  SCOPED_TRACE(feed_shown(content, feed));
+  EXPECT_EQ(reference_count(content, feed, scan_block_size), fast_count(content, feed));
 }
 
 // Read sizes that put block ends everywhere: single bytes, around the
 // 64-byte chunks of the scan, around 512, and whole blocks.
-const std::size_t read_sizes[] = {1, 2, 3, 63, 64, 65, 100, 511, 512, 4096, 65537, 1 << 20};
+const std::initializer_list<std::size_t> read_sizes = {1, 2, 3, 63, 64, 65, 100, 511, 512, 4096, 65537, 1 << 20};
 
 TEST(CountLinesDifferential, EveryShortPatternAtEveryChunkEdge) {
   // Every string of up to four of these bytes, placed across the boundary
@@ -116,11 +123,11 @@ TEST(CountLinesDifferential, EveryShortPatternAtEveryChunkEdge) {
   const std::string fillers[] = {std::string(70, 'x'), "ab\r\ncd\r\nef\r\n"s + std::string(58, 'y'),
                                  "x\ny\r\n"s + std::string(65, '\0')};
   for (const auto& pattern : patterns) {
-    expect_same(pattern, {});
+    expect_same(pattern, {1 << 20});
     for (const auto& filler : fillers) {
       for (const std::size_t at : {61u, 62u, 63u, 64u, 65u}) {
         const std::string content = filler.substr(0, at) + pattern + filler.substr(0, 70);
-        for (const std::size_t largest_read : {1u << 20, 64u, 65u}) expect_same(content, {largest_read, {}});
+        expect_same(content, {1 << 20, 64, 65});
       }
     }
   }
@@ -141,16 +148,14 @@ TEST(CountLinesDifferential, LinesAtTheLengthLimit) {
         }
         for (const std::string& before : {""s, "a\r\n"s, std::string(63, '\0') + "\r"}) {
           const std::string content = before + line + end + "b\r\n";
-          for (const std::size_t largest_read : read_sizes) {
-            if (largest_read < 64) continue;  // byte by byte is covered below and slow here
-            expect_same(content, {largest_read, {}});
-          }
+          // Byte by byte is slow here, and covered below.
+          expect_same(content, {63, 64, 65, 100, 511, 512, 4096, 65537, 1 << 20});
         }
       }
     }
   }
-  expect_same(std::string(32766, 'q'), {1, {}});
-  expect_same(std::string(32767, 'q'), {1, {}});
+  expect_same(std::string(32766, 'q'), {1});
+  expect_same(std::string(32767, 'q'), {1});
 }
 
 // Random contents built from pieces that stress the rule: line ends of
@@ -215,13 +220,11 @@ TEST(CountLinesDifferential, RandomContentsAtSeveralReadSizes) {
   std::mt19937_64 random(20240605);
   for (int round = 0; round < 400; ++round) {
     const std::string content = random_content(random, random() % 3000);
-    for (const std::size_t largest_read : read_sizes) expect_same(content, {largest_read, {}});
+    expect_same(content, read_sizes);
   }
   for (int round = 0; round < 40; ++round) {
     const std::string content = random_content(random, random() % (3 * scan_block_size));
-    for (const std::size_t largest_read : {std::size_t{4096}, std::size_t{65537}, scan_block_size - 1, std::size_t{1} << 20}) {
-      expect_same(content, {largest_read, {}});
-    }
+    expect_same(content, {4096, 65537, scan_block_size - 1, 1 << 20});
   }
 }
 
@@ -237,7 +240,7 @@ TEST(CountLinesDifferential, ReadErrorsAnywhere) {
       const std::size_t stop = std::min(content.find('\x1a'), content.size());
       for (const std::size_t at : {static_cast<std::size_t>(random() % (content.size() + 1)),
                                    content.size() - std::min(near, content.size()), stop + near}) {
-        expect_same(content, {largest_read, at});
+        expect_same_read_error(content, {largest_read, at});
       }
     }
   }
@@ -254,7 +257,7 @@ TEST(CountLinesDifferential, TypicalFilesPastTheTopOfTheCount) {
     cr += text + "\r";
   }
   for (const std::string& content : {crlf, cr, crlf + std::string(max_line_length + 1, 'x'), cr + "\n\r"}) {
-    for (const std::size_t largest_read : {std::size_t{4096}, std::size_t{1} << 20}) expect_same(content, {largest_read, {}});
+    expect_same(content, {4096, 1 << 20});
   }
   EXPECT_EQ(INT16_MAX, fast_count(crlf, {}));
 }
