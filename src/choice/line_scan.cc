@@ -120,14 +120,18 @@ bool scan_plain(LineScan& scan, const char* bytes, std::size_t n) {
   return true;
 }
 
-// A stretch at once where it is plain, else a piece at a time, each plain
-// or byte by byte. n is a whole number of pieces.
+// All n bytes at once where they are plain, else each half of them the
+// same way, down to pieces that go byte by byte. n is a whole number of
+// pieces.
 void scan_vectors(LineScan& scan, const char* bytes, std::size_t n) {
   if (scan_plain(scan, bytes, n)) return;
-  for (const char* piece = bytes; piece != bytes + n; piece += piece_size) {
-    if (scan_plain(scan, piece, piece_size)) continue;
-    for (std::size_t i = 0; i < piece_size; ++i) scan_byte(scan, piece[i]);
+  if (n == piece_size) {
+    for (std::size_t i = 0; i < n; ++i) scan_byte(scan, bytes[i]);
+    return;
   }
+  const std::size_t half = n / piece_size / 2 * piece_size;
+  scan_vectors(scan, bytes, half);
+  scan_vectors(scan, bytes + half, n - half);
 }
 
 }  // namespace
