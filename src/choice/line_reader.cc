@@ -4,10 +4,10 @@
 
 namespace linepik {
 
-LineReader open_line_reader(const Files& files, const Text& name) {
+LineReader open_line_reader(const Files& files, const Text& name, std::size_t block_size) {
   const auto file = files.open_for_reading(name);
   if (!file) throw StageError("cannot open data file " + name + ": " + files.last_error());
-  return LineReader{make_byte_reader(files, *file, 512)};
+  return LineReader{make_byte_reader(files, *file, block_size)};
 }
 
 bool at_end(LineReader& reader) {
@@ -38,19 +38,6 @@ Text read_line(LineReader& reader) {
 
 void close_line_reader(LineReader& reader) {
   if (!reader.bytes.files->close(reader.bytes.file)) throw StageError("cannot close data file");
-}
-
-std::int16_t count_lines(const Files& files, const Text& name) {
-  LineReader reader = open_line_reader(files, name);
-  std::int16_t count = 0;
-  while (!at_end(reader)) {
-    read_line(reader);
-    // Stop counting, never reading, at the top of the range: every line
-    // must still be read to find a line too long or a read error.
-    if (count < INT16_MAX) ++count;
-  }
-  close_line_reader(reader);
-  return count;
 }
 
 Text read_line_at(const Files& files, const Text& name, std::int16_t line_number) {

@@ -18,8 +18,9 @@ struct LineReader {
   ByteReader bytes;
 };
 
-// Throws StageError when the file cannot be opened.
-LineReader open_line_reader(const Files& files, const Text& name);
+// Reads the file in blocks of `block_size` bytes. Throws StageError when the
+// file cannot be opened.
+LineReader open_line_reader(const Files& files, const Text& name, std::size_t block_size = 512);
 
 // True when no content byte remains. Throws StageError on a read error.
 bool at_end(LineReader& reader);
@@ -33,6 +34,7 @@ void close_line_reader(LineReader& reader);
 
 // The number of lines of the data file, at most 32,767: a longer file
 // chooses exactly as one of 1,000 lines does. Throws StageError as above.
+// A fast scan of the same rule (choice/line_scan.h).
 std::int16_t count_lines(const Files& files, const Text& name);
 
 // Line `line_number` (from 1) of the data file; reads no further.

@@ -1,8 +1,27 @@
 #include "common/byte_reader.h"
 
+#include <cstring>
+
 #include "common/failure.h"
 
 namespace linepik {
+namespace {
+
+// Makes sure an unread byte is in the block; false at the end of the file.
+bool fill(ByteReader& reader) {
+  if (reader.position < reader.filled) return true;
+  const auto count = reader.files->read(reader.file, reader.block.data(), reader.block.size());
+  if (!count) throw StageError("read error: " + reader.files->last_error());
+  if (*count == 0) {
+    reader.at_end = true;
+    return false;
+  }
+  reader.position = 0;
+  reader.filled = *count;
+  return true;
+}
+
+}  // namespace
 
 ByteReader make_byte_reader(const Files& files, FileId file, std::size_t block_size) {
   ByteReader reader;
@@ -13,17 +32,7 @@ ByteReader make_byte_reader(const Files& files, FileId file, std::size_t block_s
 }
 
 std::optional<unsigned char> read_byte(ByteReader& reader) {
-  if (reader.at_end) return std::nullopt;
-  if (reader.position == reader.filled) {
-    const auto count = reader.files->read(reader.file, reader.block.data(), reader.block.size());
-    if (!count) throw StageError("read error: " + reader.files->last_error());
-    if (*count == 0) {
-      reader.at_end = true;
-      return std::nullopt;
-    }
-    reader.position = 0;
-    reader.filled = *count;
-  }
+  if (reader.at_end || !fill(reader)) return std::nullopt;
   const char byte = reader.block[reader.position];
   if (byte == ctrl_z) {
     reader.at_end = true;
@@ -34,5 +43,18 @@ std::optional<unsigned char> read_byte(ByteReader& reader) {
 }
 
 void give_back(ByteReader& reader) { --reader.position; }
+
+std::string_view read_block(ByteReader& reader) {
+  if (reader.at_end || !fill(reader)) return {};
+  const char* start = reader.block.data() + reader.position;
+  std::size_t size = reader.filled - reader.position;
+  if (const void* stop = std::memchr(start, ctrl_z, size)) {
+    // The Ctrl-Z stays unconsumed, as read_byte leaves it.
+    size = static_cast<std::size_t>(static_cast<const char*>(stop) - start);
+    reader.at_end = true;
+  }
+  reader.position += size;
+  return {start, size};
+}
 
 }  // namespace linepik

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/platform.h"
@@ -29,5 +30,10 @@ std::optional<unsigned char> read_byte(ByteReader& reader);
 // Hands the byte read last out again on the next read_byte. Only valid
 // right after a read_byte that gave a byte.
 void give_back(ByteReader& reader);
+
+// The rest of the content in the current block, reading the next block when
+// none is left; empty at the end of the content. Every byte handed out is
+// consumed. Throws StageError when the system reports a read error.
+std::string_view read_block(ByteReader& reader);
 
 }  // namespace linepik

@@ -1,0 +1,266 @@
+// count_lines against the byte-by-byte reader: over many contents, fed at
+// several read sizes, both must give the same count or both must fail.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "choice/line_reader.h"
+#include "choice/line_scan.h"
+#include "common/failure.h"
+#include "common/fake_platform.h"
+
+namespace linepik {
+namespace {
+
+using namespace std::string_literals;
+
+// A count, or nullopt for a failure.
+using Outcome = std::optional<std::int16_t>;
+
+struct Feed {
+  std::size_t largest_read = 1 << 20;
+  std::optional<std::size_t> read_error_at;
+};
+
+FakeFiles fake_data(const std::string& content, const Feed& feed) {
+  FakeFiles fake;
+  fake.contents["DATA"] = content;
+  fake.largest_read = feed.largest_read;
+  if (feed.read_error_at) fake.read_error_at["DATA"] = *feed.read_error_at;
+  return fake;
+}
+
+// The counting loop over read_line and at_end, the one definition of the
+// line rule.
+Outcome reference_count(const std::string& content, const Feed& feed, std::size_t block_size) {
+  FakeFiles fake = fake_data(content, feed);
+  const Files files = fake.files();
+  try {
+    LineReader reader = open_line_reader(files, "DATA", block_size);
+    std::int64_t lines = 0;
+    while (!at_end(reader)) {
+      read_line(reader);
+      ++lines;
+    }
+    close_line_reader(reader);
+    return static_cast<std::int16_t>(std::min<std::int64_t>(lines, INT16_MAX));
+  } catch (const StageError&) {
+    return std::nullopt;
+  }
+}
+
+Outcome fast_count(const std::string& content, const Feed& feed) {
+  FakeFiles fake = fake_data(content, feed);
+  try {
+    const std::int16_t count = count_lines(fake.files(), "DATA");
+    EXPECT_EQ(0, fake.open_now) << "the data file is closed after counting";
+    return count;
+  } catch (const StageError&) {
+    return std::nullopt;
+  }
+}
+
+std::string shown(const std::string& content) {
+  if (content.size() > 200) return std::to_string(content.size()) + " bytes";
+  std::string text;
+  for (const char byte : content) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b >= 0x21 && b < 0x7f) {
+      text += byte;
+    } else {
+      static constexpr char hex[] = "0123456789abcdef";
+      text += "\\x";
+      text += hex[b >> 4];
+      text += hex[b & 15];
+    }
+  }
+  return text;
+}
+
+std::string feed_shown(const std::string& content, const Feed& feed) {
+  return "largest read " + std::to_string(feed.largest_read) + ", read error at " +
+         (feed.read_error_at ? std::to_string(*feed.read_error_at) : "none") + ", content " + shown(content);
+}
+
+// Without read errors the count cannot depend on how the file is read in:
+// one count by the reader as read_line_at opens it serves every read size.
+void expect_same(const std::string& content, std::initializer_list<std::size_t> largest_reads) {
+  const Outcome expected = reference_count(content, {}, 512);
+  for (const std::size_t largest_read : largest_reads) {
+    SCOPED_TRACE(feed_shown(content, {largest_read, {}}));
+    EXPECT_EQ(expected, fast_count(content, {largest_read, {}}));
+  }
+}
+
+// With a read error the outcome depends on where reads start: the reader
+// taking the same blocks as the scan makes the very same read calls.
+void expect_same_read_error(const std::string& content, const Feed& feed) {
+  SCOPED_TRACE(feed_shown(content, feed));
+  EXPECT_EQ(reference_count(content, feed, scan_block_size), fast_count(content, feed));
+}
+
+// Read sizes that put block ends everywhere: single bytes, around the
+// 64-byte chunks of the scan, around 512, and whole blocks.
+const std::initializer_list<std::size_t> read_sizes = {1, 2, 3, 63, 64, 65, 100, 511, 512, 4096, 65537, 1 << 20};
+
+TEST(CountLinesDifferential, EveryShortPatternAtEveryChunkEdge) {
+  // Every string of up to four of these bytes, placed across the boundary
+  // between two 64-byte chunks, between text and line ends.
+  const std::string alphabet = "\r\n\0a\x1a"s;
+  std::vector<std::string> patterns{""};
+  for (std::size_t begin = 0, length = 1; length <= 4; ++length) {
+    const std::size_t end = patterns.size();
+    for (std::size_t i = begin; i < end; ++i) {
+      for (const char byte : alphabet) patterns.push_back(patterns[i] + byte);
+    }
+    begin = end;
+  }
+  const std::string fillers[] = {std::string(70, 'x'), "ab\r\ncd\r\nef\r\n"s + std::string(58, 'y'),
+                                 "x\ny\r\n"s + std::string(65, '\0')};
+  for (const auto& pattern : patterns) {
+    expect_same(pattern, {1 << 20});
+    for (const auto& filler : fillers) {
+      for (const std::size_t at : {61u, 62u, 63u, 64u, 65u}) {
+        const std::string content = filler.substr(0, at) + pattern + filler.substr(0, 70);
+        expect_same(content, {1 << 20, 64, 65});
+      }
+    }
+  }
+}
+
+TEST(CountLinesDifferential, LinesAtTheLengthLimit) {
+  // Lines of 32,765 to 32,767 bytes that count, with and without NULs and
+  // kept LF CR pairs, ended in every way, at block ends of every kind.
+  for (const std::size_t length : {32765u, 32766u, 32767u}) {
+    for (const std::string& end : {""s, "\r"s, "\r\n"s, "\n"s, "\n\r"s, "\r\r"s, "\0"s}) {
+      for (const int variant : {0, 1, 2}) {
+        std::string line(length, 'z');
+        if (variant == 1) {
+          for (std::size_t i = 100; i < line.size(); i += 997) line.insert(i, 3, '\0');
+        }
+        if (variant == 2) {
+          for (std::size_t i = 50; i + 2 < line.size(); i += 1021) line.replace(i, 2, "\n\r");
+        }
+        for (const std::string& before : {""s, "a\r\n"s, std::string(63, '\0') + "\r"}) {
+          const std::string content = before + line + end + "b\r\n";
+          // Byte by byte is slow here, and covered below.
+          expect_same(content, {63, 64, 65, 100, 511, 512, 4096, 65537, 1 << 20});
+        }
+      }
+    }
+  }
+  expect_same(std::string(32766, 'q'), {1});
+  expect_same(std::string(32767, 'q'), {1});
+}
+
+// Random contents built from pieces that stress the rule: line ends of
+// every sort, NUL runs, long lines close to the limit, a rare Ctrl-Z and
+// padding that puts the next piece on a chunk or block edge.
+std::string random_content(std::mt19937_64& random, std::size_t target) {
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::string ends[] = {"\r\n", "\r", "\n", "\n\r", "\r\r", "\n\n", "\r\n\r\n", "\n\r\n"};
+  const char biased[] = {'\r', '\n', '\0', 'a', ' ', '\t', '\x80', '\xff'};
+  std::string content;
+  while (content.size() < target) {
+    switch (below(10)) {
+      case 0:
+      case 1:
+      case 2: {
+        const std::size_t length = below(90);
+        for (std::size_t i = 0; i < length; ++i) {
+          content += below(4) == 0 ? biased[below(sizeof biased)] : static_cast<char>(0x20 + below(95));
+        }
+        break;
+      }
+      case 3:
+      case 4:
+        content += ends[below(std::size(ends))];
+        break;
+      case 5:
+        content.append(1 + below(70), '\0');
+        break;
+      case 6: {
+        // A long line: at the limit or just below it once NULs are dropped,
+        // now and then one byte over, or far shorter.
+        const std::size_t length = below(4) == 0   ? below(32766)
+                                   : below(12) == 0 ? max_line_length + 1
+                                                    : max_line_length - below(3);
+        std::string line(length, 'L');
+        for (std::size_t n = below(4), i = 0; i < n; ++i) line.insert(below(line.size() + 1), 1 + below(3), '\0');
+        if (below(2) == 0 && line.size() > 3) line.replace(below(line.size() - 2), 2, "\n\r");
+        // Mostly a line of its own: one more byte in front would be too many.
+        content += (below(8) == 0 ? "" : "\r\n") + line + (below(8) == 0 ? "" : "\r\n");
+        break;
+      }
+      case 7:
+        if (below(40) == 0) content += '\x1a';
+        break;
+      default: {
+        // Pad with text or NULs up to a little before a 64-byte edge, a
+        // 512-byte edge or an edge of the scan's block.
+        const std::size_t edges[] = {64, 512, scan_block_size};
+        const std::size_t edge = edges[below(3)];
+        const std::size_t stop = (content.size() / edge + 1) * edge - below(3);
+        // Long paddings are NULs, which no line length counts.
+        const std::size_t gap = stop - std::min(stop, content.size());
+        if (gap < target) content.append(gap, gap > 1000 || below(2) == 0 ? '\0' : 'p');
+        break;
+      }
+    }
+  }
+  return content;
+}
+
+TEST(CountLinesDifferential, RandomContentsAtSeveralReadSizes) {
+  std::mt19937_64 random(20240605);
+  for (int round = 0; round < 400; ++round) {
+    const std::string content = random_content(random, random() % 3000);
+    expect_same(content, read_sizes);
+  }
+  for (int round = 0; round < 40; ++round) {
+    const std::string content = random_content(random, random() % (3 * scan_block_size));
+    expect_same(content, {4096, 65537, scan_block_size - 1, 1 << 20});
+  }
+}
+
+TEST(CountLinesDifferential, ReadErrorsAnywhere) {
+  std::mt19937_64 random(77);
+  for (int round = 0; round < 60; ++round) {
+    std::string content = random_content(random, random() % (2 * scan_block_size));
+    // A read error past the end of the content must not be reached.
+    if (round % 2 == 0) content.insert(random() % (content.size() + 1), 1, '\x1a');
+    for (const std::size_t largest_read : {std::size_t{512}, std::size_t{65537}, std::size_t{1} << 20}) {
+      // Anywhere, near the end of the file, or just past a Ctrl-Z.
+      const std::size_t near = random() % (2 * largest_read);
+      const std::size_t stop = std::min(content.find('\x1a'), content.size());
+      for (const std::size_t at : {static_cast<std::size_t>(random() % (content.size() + 1)),
+                                   content.size() - std::min(near, content.size()), stop + near}) {
+        expect_same_read_error(content, {largest_read, at});
+      }
+    }
+  }
+}
+
+TEST(CountLinesDifferential, TypicalFilesPastTheTopOfTheCount) {
+  // Many short CR LF and CR lines: the count stops at 32,767, and a line
+  // too long far beyond line 1,000 still fails.
+  std::mt19937_64 random(5);
+  std::string crlf, cr;
+  for (int line = 0; line < 40000; ++line) {
+    const std::string text(1 + random() % 30, static_cast<char>('A' + random() % 26));
+    crlf += text + "\r\n";
+    cr += text + "\r";
+  }
+  for (const std::string& content : {crlf, cr, crlf + std::string(max_line_length + 1, 'x'), cr + "\n\r"}) {
+    expect_same(content, {4096, 1 << 20});
+  }
+  EXPECT_EQ(INT16_MAX, fast_count(crlf, {}));
+}
+
+}  // namespace
+}  // namespace linepik
