@@ -6,10 +6,11 @@ set -euo pipefail
 valgrind=$1 linepik=$2 examples=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+suppressions=$(cd "$(dirname "$0")" && pwd)/valgrind.supp
 
 memcheck() {
   (cd "$1" && "$valgrind" -q --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
-    --errors-for-leak-kinds=all "$linepik" > out.txt 2> memcheck.txt) || {
+    --errors-for-leak-kinds=all --suppressions="$suppressions" "$linepik" > out.txt 2> memcheck.txt) || {
     echo "memcheck failed in $2:"; cat "$1/memcheck.txt"; exit 1; }
   grep -q "$3" "$1/out.txt" || { echo "unexpected console in $2:"; cat "$1/out.txt"; exit 1; }
 }

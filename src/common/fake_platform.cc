@@ -53,9 +53,14 @@ Files FakeFiles::files() {
   f.read = [this](FileId id, char* into, std::size_t size) -> std::optional<std::size_t> {
     Open& file = open_.at(id);
     const std::string& bytes = contents[file.name];
+    std::size_t available = bytes.size() - std::min(bytes.size(), file.position);
+    // Like a real disk: a read stops short before a bad spot, the next fails.
     const auto error_at = read_error_at.find(file.name);
-    if (error_at != read_error_at.end() && file.position >= error_at->second) return std::nullopt;
-    const std::size_t count = std::min({size, largest_read, bytes.size() - std::min(bytes.size(), file.position)});
+    if (error_at != read_error_at.end()) {
+      if (file.position >= error_at->second) return std::nullopt;
+      available = std::min(available, error_at->second - file.position);
+    }
+    const std::size_t count = std::min({size, largest_read, available});
     std::copy_n(bytes.data() + file.position, count, into);
     file.position += count;
     return count;

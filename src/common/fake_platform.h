@@ -33,7 +33,7 @@ struct FakeFiles {
   Names opened;                       // every open, reading or writing, in order
   std::set<std::string> refuse_open;  // names the "system" refuses
   std::map<std::string, std::size_t> write_limit;  // a write past this many bytes fails
-  std::map<std::string, std::size_t> read_error_at;  // a read past this offset fails
+  std::map<std::string, std::size_t> read_error_at;  // reading at this offset fails
   std::size_t largest_read = 1 << 20;  // at most this many bytes per read call
   int open_now = 0;
   int most_open = 0;  // the most files open at one moment
