@@ -31,7 +31,7 @@ ByteReader make_byte_reader(const Files& files, FileId file, std::size_t block_s
   return reader;
 }
 
-std::optional<unsigned char> read_byte(ByteReader& reader) {
+std::optional<unsigned char> read_byte_refilling(ByteReader& reader) {
   if (reader.at_end || !fill(reader)) return std::nullopt;
   const char byte = reader.block[reader.position];
   if (byte == ctrl_z) {

@@ -23,9 +23,19 @@ struct ByteReader {
 
 ByteReader make_byte_reader(const Files& files, FileId file, std::size_t block_size);
 
+// read_byte when the block holds no byte to hand out.
+std::optional<unsigned char> read_byte_refilling(ByteReader& reader);
+
 // The next content byte, or nullopt at the end of the content.
 // Throws StageError when the system reports a read error.
-std::optional<unsigned char> read_byte(ByteReader& reader);
+inline std::optional<unsigned char> read_byte(ByteReader& reader) {
+  // Inline for the byte already in the block: the data file's second pass
+  // goes through here for every byte up to the chosen line.
+  if (!reader.at_end && reader.position < reader.filled && reader.block[reader.position] != ctrl_z) {
+    return static_cast<unsigned char>(reader.block[reader.position++]);
+  }
+  return read_byte_refilling(reader);
+}
 
 // Hands the byte read last out again on the next read_byte. Only valid
 // right after a read_byte that gave a byte.
