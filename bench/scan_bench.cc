@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "choice/data_file.h"
 #include "choice/line_reader.h"
 #include "choice/line_scan.h"
-#include "common/fake_platform.h"
+#include "support/fake_platform.h"
 #include "data_lines.h"
 
 namespace linepik {
@@ -60,20 +61,21 @@ constexpr std::size_t file_size = 64 << 20;
 void count_file(benchmark::State& state, Kind kind) {
   FakeFiles fake;
   fake.contents["DATA"] = content_of(kind, file_size);
-  const Files files = fake.files();
-  for (auto _ : state) benchmark::DoNotOptimize(count_lines(files, "DATA"));
+  for (auto _ : state) {
+    DataFile data = open_data_file(fake, "DATA");
+    benchmark::DoNotOptimize(count_lines(data));
+  }
   set_rate(state, file_size);
 }
 
 void count_file_byte_by_byte(benchmark::State& state) {
   FakeFiles fake;
   fake.contents["DATA"] = content_of(Kind::crlf_lines, file_size);
-  const Files files = fake.files();
   for (auto _ : state) {
-    LineReader reader = open_line_reader(files, "DATA");
+    DataFile data = open_data_file(fake, "DATA");
+    LineReader reader{make_byte_reader(*data.file, data.name, 512)};
     std::int64_t lines = 0;
     for (; !at_end(reader); ++lines) read_line(reader);
-    close_line_reader(reader);
     benchmark::DoNotOptimize(lines);
   }
   set_rate(state, file_size);

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "common/failure.h"
-#include "common/fake_platform.h"
+#include "support/fake_platform.h"
 #include "config/read_settings.h"
 #include "oracle.h"
 
@@ -19,12 +19,11 @@ struct Outcome {
 
 Outcome read_config(const std::string& bytes, std::size_t largest_read) {
   FakeFiles fake;
-  fake.contents[config_file_name] = bytes;
+  fake.contents[Text(config_file_name)] = bytes;
   fake.largest_read = largest_read;
-  const Files files = fake.files();
   Outcome outcome;
   try {
-    outcome.settings = read_settings(files, [&] { outcome.first_field_read = true; });
+    outcome.settings = read_settings(fake, [&] { outcome.first_field_read = true; });
   } catch (const StageError&) {
   }
   outcome.most_open = fake.most_open;
@@ -52,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome whole = read_config(bytes, 1 << 20);
 
   FUZZ_CHECK(whole.most_open == 1);
-  // Closed after a success; after a failure finish closes it.
-  FUZZ_CHECK(whole.still_open == (whole.settings ? 0 : 1));
+  // Closed on every way out of the stage.
+  FUZZ_CHECK(whole.still_open == 0);
   // Blocks of one byte cut every line end and quote apart: same fields.
   FUZZ_CHECK(same(whole, read_config(bytes, 1)));
   // Nothing after a Ctrl-Z counts.

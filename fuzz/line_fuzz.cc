@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "choice/data_file.h"
 #include "choice/line_reader.h"
 #include "common/failure.h"
-#include "common/fake_platform.h"
+#include "support/fake_platform.h"
 #include "oracle.h"
 
 namespace linepik::fuzzing {
@@ -28,22 +29,22 @@ Reading read_data(const std::string& bytes, std::size_t largest_read, unsigned p
   FakeFiles fake;
   fake.contents[data_name] = bytes;
   fake.largest_read = largest_read;
-  const Files files = fake.files();
   Reading reading;
-  try {
-    reading.count = count_lines(files, data_name);
-  } catch (const StageError&) {
-    files.close_all();
-  }
-  if (reading.count && *reading.count > 0) {
-    const auto number = static_cast<std::int16_t>(pick % static_cast<unsigned>(*reading.count) + 1);
-    reading.line = read_line_at(files, data_name, number);
-    if (*reading.count < INT16_MAX) {
-      try {
-        read_line_at(files, data_name, static_cast<std::int16_t>(*reading.count + 1));
-      } catch (const StageError&) {
-        reading.past_last_fails = true;
-        files.close_all();
+  {
+    DataFile data = open_data_file(fake, data_name);
+    try {
+      reading.count = count_lines(data);
+    } catch (const StageError&) {
+    }
+    if (reading.count && *reading.count > 0) {
+      const auto number = static_cast<std::int16_t>(pick % static_cast<unsigned>(*reading.count) + 1);
+      reading.line = read_line_at(data, number);
+      if (*reading.count < INT16_MAX) {
+        try {
+          read_line_at(data, static_cast<std::int16_t>(*reading.count + 1));
+        } catch (const StageError&) {
+          reading.past_last_fails = true;
+        }
       }
     }
   }

@@ -13,12 +13,12 @@
 #include <optional>
 
 #include "common/failure.h"
-#include "common/fake_platform.h"
 #include "config/colour.h"
 #include "config/read_settings.h"
 #include "oracle.h"
 #include "run/banner.h"
 #include "run/run.h"
+#include "support/fake_platform.h"
 
 namespace linepik::fuzzing {
 namespace {
@@ -73,9 +73,9 @@ Events banner_events() {
 
 std::optional<Settings> settings_of(const std::string& config) {
   FakeFiles fake;
-  fake.contents[config_file_name] = config;
+  fake.contents[Text(config_file_name)] = config;
   try {
-    return read_settings(fake.files(), [] {});
+    return read_settings(fake, [] {});
   } catch (const StageError&) {
     return std::nullopt;
   }
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FakePlatform fake;
   fake.clock.times = {TimeOfDay{start / 360000, start / 6000 % 60, start / 100 % 60, start % 100}};
-  fake.files.contents[config_file_name] = config;
+  fake.files.contents[Text(config_file_name)] = config;
   const std::optional<Settings> settings = settings_of(config);
   if (settings && data_bytes && !settings->data_file.empty() && settings->data_file != config_file_name) {
     fake.files.contents[settings->data_file] = *data_bytes;
@@ -147,10 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto before = fake.files.contents;
 
-  FUZZ_CHECK(run(fake.platform()) == 0);
+  run(fake.platform());
 
   FUZZ_CHECK(fake.files.most_open <= 1);
-  FUZZ_CHECK(fake.files.close_all_called && fake.files.open_now == 0);
+  FUZZ_CHECK(fake.files.open_now == 0);
   const Events banner = banner_events();
   const Events& events = fake.console.events;
   FUZZ_CHECK(events.size() > banner.size() && std::equal(banner.begin(), banner.end(), events.begin()));
@@ -158,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(ending.has_value());
   FUZZ_CHECK(fake.console.pending.empty());
   const bool succeeded = *ending == Ending::ansi_only || *ending == Ending::both || *ending == Ending::mono_only;
-  FUZZ_CHECK(fake.diagnostics.size() == (succeeded ? 0u : 1u));
-  FUZZ_CHECK(fake.files.contents[config_file_name] == before.at(config_file_name) ||
+  FUZZ_CHECK(fake.diagnostics.lines.size() == (succeeded ? 0u : 1u));
+  FUZZ_CHECK(fake.files.contents[Text(config_file_name)] == before.at(Text(config_file_name)) ||
              (settings && std::count(screens.begin(), screens.end(), config_file_name)));
 
   // What the configuration alone decides.
@@ -211,28 +211,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(mono_line && is_choosable(*mono_line));
   }
   if (ansi_line && mono_line) FUZZ_CHECK(*ansi_line == *mono_line);
-  // Only a limit or a refusal fails a fake screen; a screen stopped by its
-  // limit keeps exactly what reached it, and that is the screen's beginning.
+  // Only a limit or a refusal fails a fake screen, and a failed screen
+  // leaves what was there before it: the old screen, or the ANSI screen
+  // just written when both names are the same.
   const bool ansi_refused = (flags & 4) && settings->ansi_file != config_file_name;
   const bool ansi_limited = (flags & 1) || (shared && (flags & 2));
   const bool mono_limited = (flags & 2) || (shared && (flags & 1));
-  const auto check_stopped = [&](const Text& screen, const Text& head) {
-    FUZZ_CHECK(screen.size() == limit);
-    const std::size_t known = std::min(limit, head.size());
-    FUZZ_CHECK(screen.compare(0, known, head, 0, known) == 0);
-  };
   if (*ending == Ending::ansi_failed) {
     FUZZ_CHECK(ansi_refused || ansi_limited);
-    if (ansi_refused) {
-      FUZZ_CHECK(ansi == before.at(settings->ansi_file));
-    } else {
-      check_stopped(ansi, ansi_head);
-    }
+    FUZZ_CHECK(ansi == before.at(settings->ansi_file));
     if (!shared && !settings->mono_file.empty()) FUZZ_CHECK(mono == before.at(settings->mono_file));
   }
   if (*ending == Ending::mono_failed || *ending == Ending::mono_only_failed) {
     FUZZ_CHECK(mono_limited);
-    check_stopped(mono, mono_head);
+    if (shared && *ending == Ending::mono_failed) {
+      FUZZ_CHECK(chosen_text(mono, ansi_head, ansi_tail).has_value());
+    } else {
+      FUZZ_CHECK(mono == before.at(settings->mono_file));
+    }
   }
   if (*ending == Ending::ansi_only) FUZZ_CHECK(settings->mono_file.empty());
   if (*ending == Ending::mono_only || *ending == Ending::mono_only_failed) FUZZ_CHECK(settings->ansi_file.empty());

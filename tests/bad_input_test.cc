@@ -11,7 +11,7 @@
 #include <map>
 #include <optional>
 
-#include "program.h"
+#include "support/program.h"
 
 namespace linepik::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "program.h"
+#include "support/program.h"
 
 namespace linepik::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include <future>
 #include <thread>
 
-#include "program.h"
+#include "support/program.h"
 
 namespace linepik::testing {
 namespace {

@@ -155,14 +155,4 @@ std::int16_t scanned_lines(const LineScan& scan) {
   return static_cast<std::int16_t>(lines < INT16_MAX ? lines : INT16_MAX);
 }
 
-std::int16_t count_lines(const Files& files, const Text& name) {
-  LineReader reader = open_line_reader(files, name, scan_block_size);
-  LineScan scan;
-  for (auto block = read_block(reader.bytes); !block.empty(); block = read_block(reader.bytes)) {
-    scan_lines(scan, block);
-  }
-  close_line_reader(reader);
-  return scanned_lines(scan);
-}
-
 }  // namespace linepik

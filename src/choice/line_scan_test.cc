@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "choice/data_file.h"
 #include "choice/line_reader.h"
 #include "choice/line_scan.h"
 #include "common/failure.h"
-#include "common/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace linepik {
 namespace {
@@ -27,27 +28,25 @@ struct Feed {
   std::optional<std::size_t> read_error_at;
 };
 
-FakeFiles fake_data(const std::string& content, const Feed& feed) {
-  FakeFiles fake;
+void fill(FakeFiles& fake, const std::string& content, const Feed& feed) {
   fake.contents["DATA"] = content;
   fake.largest_read = feed.largest_read;
   if (feed.read_error_at) fake.read_error_at["DATA"] = *feed.read_error_at;
-  return fake;
 }
 
 // The counting loop over read_line and at_end, the one definition of the
 // line rule.
 Outcome reference_count(const std::string& content, const Feed& feed, std::size_t block_size) {
-  FakeFiles fake = fake_data(content, feed);
-  const Files files = fake.files();
+  FakeFiles fake;
+  fill(fake, content, feed);
   try {
-    LineReader reader = open_line_reader(files, "DATA", block_size);
+    DataFile data = open_data_file(fake, "DATA");
+    LineReader reader{make_byte_reader(*data.file, data.name, block_size)};
     std::int64_t lines = 0;
     while (!at_end(reader)) {
       read_line(reader);
       ++lines;
     }
-    close_line_reader(reader);
     return static_cast<std::int16_t>(std::min<std::int64_t>(lines, INT16_MAX));
   } catch (const StageError&) {
     return std::nullopt;
@@ -55,11 +54,11 @@ Outcome reference_count(const std::string& content, const Feed& feed, std::size_
 }
 
 Outcome fast_count(const std::string& content, const Feed& feed) {
-  FakeFiles fake = fake_data(content, feed);
+  FakeFiles fake;
+  fill(fake, content, feed);
   try {
-    const std::int16_t count = count_lines(fake.files(), "DATA");
-    EXPECT_EQ(0, fake.open_now) << "the data file is closed after counting";
-    return count;
+    DataFile data = open_data_file(fake, "DATA");
+    return count_lines(data);
   } catch (const StageError&) {
     return std::nullopt;
   }

@@ -31,7 +31,7 @@ std::int16_t scale_fraction(std::uint32_t state, std::int64_t scale) {
   return nearest_int(scale * state, generator_modulus);
 }
 
-std::int16_t choose_line_number(RandomGenerator& generator, const Clock& clock, std::int16_t line_count) {
+std::int16_t choose_line_number(RandomGenerator& generator, Clock& clock, std::int16_t line_count) {
   if (line_count < 1) throw StageError("data file holds no line");
   while (true) {
     reseed(generator, clock_time(clock.time_of_day()));

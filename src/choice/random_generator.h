@@ -33,6 +33,6 @@ std::int16_t scale_fraction(std::uint32_t state, std::int64_t scale);
 // A line number from 1 to the smaller of line_count and 1,000: an offset of
 // 0 to 10 taken from a raw number of 0 to 1,000, drawn again until it fits.
 // Throws StageError for a line_count below 1, where no draw could fit.
-std::int16_t choose_line_number(RandomGenerator& generator, const Clock& clock, std::int16_t line_count);
+std::int16_t choose_line_number(RandomGenerator& generator, Clock& clock, std::int16_t line_count);
 
 }  // namespace linepik

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/failure.h"
-#include "common/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace linepik {
 namespace {
@@ -66,7 +66,7 @@ TEST(ChooseLineNumber, FirstAttemptOfTheWorkedExample) {
   FakeClock clock;
   clock.times = {{12, 0, 0, 0}, {12, 0, 0, 0}};
   RandomGenerator generator;
-  EXPECT_EQ(462, choose_line_number(generator, clock.clock(), 1000));
+  EXPECT_EQ(462, choose_line_number(generator, clock, 1000));
   EXPECT_EQ(2u, clock.reads);
 }
 
@@ -76,7 +76,7 @@ TEST(ChooseLineNumber, StaysInRange) {
     clock.times = {{12, 0, 0, 0}, {12, 0, 0, 0}};
     RandomGenerator generator;
     for (int run = 0; run < 50; ++run) {
-      const int number = choose_line_number(generator, clock.clock(), static_cast<std::int16_t>(count));
+      const int number = choose_line_number(generator, clock, static_cast<std::int16_t>(count));
       EXPECT_GE(number, 1);
       EXPECT_LE(number, std::min(count, 1000));
     }
@@ -91,15 +91,15 @@ TEST(ChooseLineNumber, CountsOfAThousandOrMoreChooseAlike) {
     FakeClock reference_clock;
     reference_clock.times = {{3, 4, 5, 6}};
     RandomGenerator reference;
-    EXPECT_EQ(choose_line_number(reference, reference_clock.clock(), 1000),
-              choose_line_number(generator, clock.clock(), static_cast<std::int16_t>(count)));
+    EXPECT_EQ(choose_line_number(reference, reference_clock, 1000),
+              choose_line_number(generator, clock, static_cast<std::int16_t>(count)));
   }
 }
 
 TEST(ChooseLineNumber, NoLineToChooseFails) {
   FakeClock clock;
   RandomGenerator generator;
-  EXPECT_THROW(choose_line_number(generator, clock.clock(), 0), StageError);
+  EXPECT_THROW(choose_line_number(generator, clock, 0), StageError);
   EXPECT_EQ(0u, clock.reads);
 }
 

@@ -10,12 +10,14 @@ namespace {
 // Makes sure an unread byte is in the block; false at the end of the file.
 bool fill(ByteReader& reader) {
   if (reader.position < reader.filled) return true;
-  const auto count = reader.files->read(reader.file, reader.block.data(), reader.block.size());
-  if (!count) throw StageError("read error: " + reader.files->last_error());
+  std::string error;
+  const auto count = reader.file->read_at(reader.offset, reader.block.data(), reader.block.size(), error);
+  if (!count) throw StageError("cannot read " + reader.name + ": " + error);
   if (*count == 0) {
     reader.at_end = true;
     return false;
   }
+  reader.offset += *count;
   reader.position = 0;
   reader.filled = *count;
   return true;
@@ -23,10 +25,10 @@ bool fill(ByteReader& reader) {
 
 }  // namespace
 
-ByteReader make_byte_reader(const Files& files, FileId file, std::size_t block_size) {
+ByteReader make_byte_reader(InputFile& file, const Text& name, std::size_t block_size) {
   ByteReader reader;
-  reader.files = &files;
-  reader.file = file;
+  reader.file = &file;
+  reader.name = name;
   reader.block.resize(block_size);
   return reader;
 }

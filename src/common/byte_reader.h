@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -9,19 +10,20 @@
 
 namespace linepik {
 
-// Hands out the content of an open file byte by byte. The content ends at
-// the file's end or at its first Ctrl-Z, which is never consumed, so every
-// read after it reports the end too.
+// Hands out the content of an open file byte by byte, from its start. The
+// content ends at the file's end or at its first Ctrl-Z, which is never
+// consumed, so every read after it reports the end too.
 struct ByteReader {
-  const Files* files = nullptr;
-  FileId file = 0;
+  InputFile* file = nullptr;
+  Text name;                 // for the causes of read errors
+  std::uint64_t offset = 0;  // of the next block in the file
   std::vector<char> block;
   std::size_t position = 0;
   std::size_t filled = 0;
   bool at_end = false;
 };
 
-ByteReader make_byte_reader(const Files& files, FileId file, std::size_t block_size);
+ByteReader make_byte_reader(InputFile& file, const Text& name, std::size_t block_size);
 
 // read_byte when the block holds no byte to hand out.
 std::optional<unsigned char> read_byte_refilling(ByteReader& reader);

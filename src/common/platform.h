@@ -1,7 +1,12 @@
 #pragma once
 
+// The platform seam: small interfaces that src/posix and src/windows
+// implement for the program and tests/support fakes for the tests. Nothing
+// above this seam includes a system header.
+
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,41 +15,66 @@
 
 namespace linepik {
 
-// The platform seam: records of functions that the POSIX layer and the test
-// fakes fill in alike. Nothing above this seam touches the system directly.
-
 // The console is only ever written to. Colours are indexes of the
 // 16-colour text palette.
-struct Console {
-  std::function<void()> enter_text_mode;
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void enter_text_mode() = 0;
   // Sets the foreground, and the background too when one is given.
-  std::function<void(int foreground, std::optional<int> background)> set_colour;
-  std::function<void()> clear_screen;
-  // Writes code page 437 bytes at the cursor.
-  std::function<void(std::string_view text)> write_text;
-  std::function<void()> end_line;
+  virtual void set_colour(int foreground, std::optional<int> background) = 0;
+  virtual void clear_screen() = 0;
+  // Code page 437 bytes at the cursor.
+  virtual void write_text(std::string_view text) = 0;
+  // The text, then a line end.
+  virtual void write_line(std::string_view text) = 0;
   // Waits that many seconds, or until a key is pressed; never reads the key.
-  std::function<void(int seconds)> pause_seconds;
+  virtual void pause_seconds(int seconds) = 0;
 };
 
-using FileId = int;
+// What tells a file's content apart from an earlier one: a file rewritten or
+// replaced while it is read has another size or modification time.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
 
-struct Files {
-  // Opens an existing file for reading; nullopt when the system refuses.
-  std::function<std::optional<FileId>(const Text& name)> open_for_reading;
-  // Creates the file, or empties an existing one; nullopt when refused.
-  std::function<std::optional<FileId>(const Text& name)> create_for_writing;
-  // Reads up to `size` bytes: the count, 0 at the end of the file, nullopt
-  // on a read error.
-  std::function<std::optional<std::size_t>(FileId, char* into, std::size_t size)> read;
-  // Writes every byte, or returns false.
-  std::function<bool(FileId, std::string_view bytes)> write;
-  // Puts everything written on the disk and closes; false when that fails.
-  std::function<bool(FileId)> close;
-  // Closes whatever is still open, putting written bytes on the disk first.
-  std::function<void()> close_all;
-  // The system's words for the last refusal, for diagnostics.
-  std::function<std::string()> last_error;
+// A regular file open for reading; closed when the handle goes.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Up to `size` bytes from `offset`: the count, 0 at the end of the file,
+  // nullopt on a read error with the system's reason in `error`. Safe to
+  // call from several threads at once.
+  virtual std::optional<std::size_t> read_at(std::uint64_t offset, char* into, std::size_t size,
+                                             std::string& error) = 0;
+  // The size and modification time now; nullopt, with `error`, when refused.
+  virtual std::optional<FileStamp> stamp(std::string& error) = 0;
+};
+
+// A screen being written. Readers of the name see the old screen until
+// commit puts the new one in its place; a handle dropped before commit
+// leaves the old screen as it was, or no file where there was none. Names
+// that must be written in place (devices, links) keep what reached them.
+class ScreenFile {
+ public:
+  virtual ~ScreenFile() = default;
+  // Every byte, or false with the system's reason in `error`.
+  virtual bool write(std::string_view bytes, std::string& error) = 0;
+  // On the disk and in place under its name, then closed; false, with
+  // `error`, when any of that fails.
+  virtual bool commit(std::string& error) = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // An existing regular file, a relative name from the current directory;
+  // null, with the system's reason in `error`, when refused.
+  virtual std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) = 0;
+  // A screen to be written under `name`; null, with `error`, when refused.
+  virtual std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) = 0;
 };
 
 struct TimeOfDay {
@@ -54,19 +84,27 @@ struct TimeOfDay {
   int hundredths = 0;
 };
 
-struct Clock {
-  std::function<TimeOfDay()> time_of_day;
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The local time of day, to the hundredth of a second.
+  virtual TimeOfDay time_of_day() = 0;
 };
 
+// Lines for the user beside the console: the cause of a failure, a warning.
+// Never on the console itself.
+class Diagnostics {
+ public:
+  virtual ~Diagnostics() = default;
+  virtual void line(std::string_view text) = 0;
+};
+
+// The seam as one run sees it.
 struct Platform {
-  Console console;
-  Files files;
-  Clock clock;
-  // One line naming the real cause of a failure; never on the console.
-  std::function<void(std::string_view cause)> diagnose;
+  Console& console;
+  Files& files;
+  Clock& clock;
+  Diagnostics& diagnostics;
 };
-
-// A text followed by a line end.
-void write_line(const Console& console, std::string_view text);
 
 }  // namespace linepik

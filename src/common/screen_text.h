@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/text.h"
 
@@ -13,6 +14,7 @@ struct ScreenText {
 };
 
 // 24 spaces and the credit: the footer line of both screens.
-inline const Text footer_text = Text(24, ' ') + "Presented By FENWICK ARDO WORKS";
+inline constexpr std::string_view footer_text = "                        Presented By FENWICK ARDO WORKS";
+static_assert(footer_text.size() == 55);
 
 }  // namespace linepik

@@ -6,10 +6,12 @@
 
 namespace linepik {
 
-Settings read_settings(const Files& files, const std::function<void()>& after_first_field) {
-  const auto file = files.open_for_reading(config_file_name);
-  if (!file) throw StageError(std::string("cannot open ") + config_file_name + ": " + files.last_error());
-  ByteReader reader = make_byte_reader(files, *file, 512);
+Settings read_settings(Files& files, const std::function<void()>& after_first_field) {
+  const Text name(config_file_name);
+  std::string error;
+  const auto file = files.open_for_reading(name, error);
+  if (!file) throw StageError("cannot open " + name + ": " + error);
+  ByteReader reader = make_byte_reader(*file, name, 512);
 
   Settings settings;
   settings.title_left = read_field(reader);
@@ -19,7 +21,6 @@ Settings read_settings(const Files& files, const std::function<void()>& after_fi
                       &settings.line_colour}) {
     *field = read_field(reader);
   }
-  if (!files.close(*file)) throw StageError(std::string("cannot close ") + config_file_name);
   return settings;
 }
 

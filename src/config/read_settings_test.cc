@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
-#include "common/fake_platform.h"
+#include "support/fake_platform.h"
 #include "config/read_field.h"
 
 namespace linepik {
@@ -16,8 +16,9 @@ std::vector<std::string> fields_until_failure(const std::string& bytes, std::siz
   FakeFiles fake;
   fake.contents["f"] = bytes;
   fake.largest_read = largest_read;
-  const Files files = fake.files();
-  ByteReader reader = make_byte_reader(files, *files.open_for_reading("f"), 512);
+  std::string error;
+  const auto file = fake.open_for_reading("f", error);
+  ByteReader reader = make_byte_reader(*file, "f", 512);
   std::vector<std::string> fields;
   try {
     while (true) fields.push_back(read_field(reader));
@@ -89,10 +90,10 @@ struct SettingsRun {
 
 SettingsRun read_settings_from(const std::optional<std::string>& bytes) {
   FakeFiles fake;
-  if (bytes) fake.contents[config_file_name] = *bytes;
+  if (bytes) fake.contents[Text(config_file_name)] = *bytes;
   SettingsRun result;
   try {
-    result.settings = read_settings(fake.files(), [&] { result.first_field_read = true; });
+    result.settings = read_settings(fake, [&] { result.first_field_read = true; });
   } catch (const StageError&) {
   }
   result.opened = fake.opened;

@@ -2,12 +2,12 @@
 
 namespace linepik {
 
-void show_banner(const Console& console) {
+void show_banner(Console& console) {
   console.enter_text_mode();
   console.set_colour(banner_foreground, background);
   console.clear_screen();
-  write_line(console, "");
-  for (std::string_view line : banner_lines) write_line(console, line);
+  console.write_line("");
+  for (std::string_view line : banner_lines) console.write_line(line);
 }
 
 }  // namespace linepik

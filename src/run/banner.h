@@ -27,6 +27,6 @@ inline constexpr std::array<std::string_view, 7> banner_lines{
 };
 
 // Text mode, light cyan on black, a cleared screen, an empty line, the banner.
-void show_banner(const Console& console);
+void show_banner(Console& console);
 
 }  // namespace linepik

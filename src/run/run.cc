@@ -2,10 +2,11 @@
 
 #include <optional>
 
-#include "choice/line_reader.h"
+#include "choice/data_file.h"
 #include "choice/random_generator.h"
 #include "config/colour.h"
 #include "config/read_settings.h"
+#include "common/log_text.h"
 #include "run/banner.h"
 #include "screens/prepare_text.h"
 #include "screens/screen_files.h"
@@ -16,25 +17,25 @@ namespace {
 constexpr int ansi_foreground = 6;  // brown
 constexpr int mono_foreground = 5;  // magenta
 
-void show_ansi_finished(const Console& console) {
+void show_ansi_finished(Console& console) {
   console.set_colour(ansi_foreground, std::nullopt);
-  write_line(console, "  ANSI screen finished........");
+  console.write_line("  ANSI screen finished........");
 }
 
-void show_mono_finished(const Console& console) {
+void show_mono_finished(Console& console) {
   console.set_colour(mono_foreground, std::nullopt);
-  write_line(console, "  MONO screen finished.........");
+  console.write_line("  MONO screen finished.........");
   console.pause_seconds(2);
   console.set_colour(message_foreground, std::nullopt);
-  write_line(console, "");
-  write_line(console, "  DONE..............");
+  console.write_line("");
+  console.write_line("  DONE..............");
 }
 
 // The stages in their fixed order. `handler` is the failure handler in
 // force; it changes only where the sequence says so.
 void run_stages(const Platform& platform, Failure& handler) {
-  const Console& console = platform.console;
-  const Files& files = platform.files;
+  Console& console = platform.console;
+  Files& files = platform.files;
 
   handler = Failure::config_unreadable;
   const Settings settings = read_settings(files, [&] { handler = Failure::data_unreadable; });
@@ -48,10 +49,14 @@ void run_stages(const Platform& platform, Failure& handler) {
 
   // From here to the very end every failure is a data-file failure.
   handler = Failure::data_unreadable;
-  const std::int16_t line_count = count_lines(files, settings.data_file);
-  RandomGenerator generator;
-  const std::int16_t line_number = choose_line_number(generator, platform.clock, line_count);
-  const Text chosen_line = read_line_at(files, settings.data_file, line_number);
+  Text chosen_line;
+  {
+    DataFile data = open_data_file(files, settings.data_file);
+    const std::int16_t line_count = count_lines(data);
+    RandomGenerator generator;
+    const std::int16_t line_number = choose_line_number(generator, platform.clock, line_count);
+    chosen_line = read_line_at(data, line_number);
+  }  // closed before any screen is opened
 
   const ScreenText title = prepare_text(assemble_title(settings.title_left, settings.title_right));
   const ScreenText line = prepare_text(chosen_line);
@@ -70,53 +75,51 @@ void run_stages(const Platform& platform, Failure& handler) {
 
 }  // namespace
 
-void report_failure(const Console& console, Failure failure) {
-  write_line(console, "");
+void report_failure(Console& console, Failure failure) {
+  console.write_line("");
   switch (failure) {
     case Failure::config_unreadable:
-      write_line(console, "  ERROR ! Cannot open LINEPIK.CFG file.");
-      write_line(console, "  Make sure it exists in Dir. with .Exe");
+      console.write_line("  ERROR ! Cannot open LINEPIK.CFG file.");
+      console.write_line("  Make sure it exists in Dir. with .Exe");
       break;
     case Failure::no_screen_files:
-      write_line(console, "  ERROR ! No File Names Given In CFG.");
-      write_line(console, "  You Must Have At Least One.....");
+      console.write_line("  ERROR ! No File Names Given In CFG.");
+      console.write_line("  You Must Have At Least One.....");
       console.write_text("  Check .CFG, lines 4 & 5.");
-      write_line(console, "");
+      console.write_line("");
       break;
     case Failure::bad_colour:
-      write_line(console, "  ERROR in your Color Description.");
-      write_line(console, "  Check .CFG, lines 6 & 7");
+      console.write_line("  ERROR in your Color Description.");
+      console.write_line("  Check .CFG, lines 6 & 7");
       break;
     case Failure::data_unreadable:
-      write_line(console, "  ERROR ! Cannot open .DAT file.");
-      write_line(console, "  Check to see if it exists and check .CFG, line 2.");
+      console.write_line("  ERROR ! Cannot open .DAT file.");
+      console.write_line("  Check to see if it exists and check .CFG, line 2.");
       break;
   }
 }
 
-int finish(const Platform& platform) {
-  platform.files.close_all();
-  platform.console.pause_seconds(3);
-  return 0;
-}
+void finish(Console& console) { console.pause_seconds(3); }
 
-int run(const Platform& platform) {
+void run(const Platform& platform) {
   show_banner(platform.console);
   platform.console.set_colour(message_foreground, std::nullopt);
 
   // The handler in force picks the message, not the cause: whatever a stage
-  // throws, memory exhaustion included, ends in the same report.
+  // throws, memory exhaustion included, ends in the same report. The cause
+  // follows the message, so that at a terminal the message stands where
+  // the run's layout puts it.
   Failure handler = Failure::config_unreadable;
   try {
     run_stages(platform, handler);
   } catch (const std::exception& error) {
-    platform.diagnose(error.what());
     report_failure(platform.console, handler);
+    platform.diagnostics.line(log_line(error.what()));
   } catch (...) {
-    platform.diagnose("unknown failure");
     report_failure(platform.console, handler);
+    platform.diagnostics.line("unknown failure");
   }
-  return finish(platform);
+  finish(platform.console);
 }
 
 }  // namespace linepik

@@ -6,13 +6,14 @@
 namespace linepik {
 
 // One whole run: the banner, the configuration, the draw, both screens.
-// Every run ends through finish; the result is the exit status, always 0.
-int run(const Platform& platform);
+// Every run ends through finish.
+void run(const Platform& platform);
 
-// The kind's message lines after an empty line, in the colour in force.
-void report_failure(const Console& console, Failure failure);
+// An empty line, then the kind's message lines in the colour in force.
+void report_failure(Console& console, Failure failure);
 
-// Closes every file still open, pauses three seconds; returns the exit status.
-int finish(const Platform& platform);
+// The three-second pause that ends every run. Each stage has closed its
+// own files by then, screens synced to the disk.
+void finish(Console& console);
 
 }  // namespace linepik

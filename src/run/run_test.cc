@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/fake_platform.h"
+#include "support/fake_platform.h"
 #include "run/banner.h"
 
 namespace linepik {
@@ -51,22 +51,22 @@ TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
        join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"}},
       {"empty title", {{"LINEPIK.CFG", crlf_lines({"", "lines.dat", "s.ans", "", "", "  ", "red", "red"})},
                        {"lines.dat", data}},
-       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat", "lines.dat"}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"}},
       {"chosen line of spaces", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", "    \r\n"}},
-       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat", "lines.dat"}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakePlatform fake;
     fake.files.contents = c.files;
-    EXPECT_EQ(0, run(fake.platform()));
+    run(fake.platform());
     EXPECT_EQ(c.after_banner, fake.console.after_banner());
     EXPECT_EQ(c.opened, fake.files.opened);
-    EXPECT_TRUE(fake.files.close_all_called);
+    EXPECT_EQ(0, fake.files.open_now);
     EXPECT_LE(fake.files.most_open, 1);
     EXPECT_FALSE(fake.files.contents.count("s.ans"));
     EXPECT_FALSE(fake.files.contents.count("s.txt"));
-    EXPECT_EQ(1u, fake.diagnostics.size());
+    EXPECT_EQ(1u, fake.diagnostics.lines.size());
   }
 }
 
@@ -90,24 +90,24 @@ TEST(Run, SuccessfulRunsShowTheirProgressLines) {
   const RunCase cases[] = {
       {"both screens", {{"LINEPIK.CFG", config("s.ans", "s.txt")}},
        join(join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]"}), join(mono_finished, {"[pause 3]"})),
-       {"LINEPIK.CFG", "lines.dat", "lines.dat", "s.ans", "s.txt"}},
+       {"LINEPIK.CFG", "lines.dat", "s.ans", "s.txt"}},
       {"ANSI only", {{"LINEPIK.CFG", config("s.ans", "")}},
        join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]", "[pause 3]"}),
-       {"LINEPIK.CFG", "lines.dat", "lines.dat", "s.ans"}},
+       {"LINEPIK.CFG", "lines.dat", "s.ans"}},
       {"MONO only", {{"LINEPIK.CFG", config("", "s.txt")}},
        join({"[colour 7]", "[pause 1]", "[pause 2]"}, join(mono_finished, {"[pause 3]"})),
-       {"LINEPIK.CFG", "lines.dat", "lines.dat", "s.txt"}},
+       {"LINEPIK.CFG", "lines.dat", "s.txt"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakePlatform fake;
     fake.files.contents = c.files;
     fake.files.contents["lines.dat"] = "A line\r\n";
-    EXPECT_EQ(0, run(fake.platform()));
+    run(fake.platform());
     EXPECT_EQ(c.after_banner, fake.console.after_banner());
     EXPECT_EQ(c.opened, fake.files.opened);
     EXPECT_LE(fake.files.most_open, 1);
-    EXPECT_TRUE(fake.diagnostics.empty());
+    EXPECT_TRUE(fake.diagnostics.lines.empty());
   }
 }
 
@@ -131,7 +131,7 @@ TEST(Run, SameFileForBothScreensEndsAsTheMonoScreen) {
   EXPECT_EQ(fake.files.contents["same"].find('\x1b'), std::string::npos);
 }
 
-TEST(Run, FailedScreenWritesKeepWhatWasWrittenAndStopTheRun) {
+TEST(Run, AFailedScreenLeavesTheOldScreensAndStopsTheRun) {
   {
     SCOPED_TRACE("ANSI screen fails: no MONO screen, message in white");
     FakePlatform fake;
@@ -141,9 +141,9 @@ TEST(Run, FailedScreenWritesKeepWhatWasWrittenAndStopTheRun) {
     fake.files.write_limit["s.ans"] = 30;
     run(fake.platform());
     EXPECT_EQ(join({"[colour 7]", "[pause 1]"}, data_unreadable), fake.console.after_banner());
-    EXPECT_EQ(30u, fake.files.contents["s.ans"].size());
+    EXPECT_FALSE(fake.files.contents.count("s.ans"));
     EXPECT_EQ("old", fake.files.contents["s.txt"]);
-    EXPECT_EQ(0, fake.files.open_now);  // finish closed it
+    EXPECT_EQ(0, fake.files.open_now);
   }
   {
     SCOPED_TRACE("MONO screen fails after the ANSI one: message in brown");
@@ -157,6 +157,18 @@ TEST(Run, FailedScreenWritesKeepWhatWasWrittenAndStopTheRun) {
     EXPECT_EQ(23u, static_cast<std::size_t>(std::count(fake.files.contents["s.ans"].begin(),
                                                        fake.files.contents["s.ans"].end(), '\n')));
   }
+}
+
+TEST(Run, ADataFileChangedDuringTheDrawShowsNoCutLine) {
+  FakePlatform fake;
+  fake.files.contents["LINEPIK.CFG"] = config("s.ans", "s.txt");
+  fake.files.contents["lines.dat"] = "The only line\r\n";
+  fake.clock.on_read = [&] { fake.files.rewrite("lines.dat", "The only li"); };
+  run(fake.platform());
+  EXPECT_EQ(join({"[colour 7]"}, data_unreadable), fake.console.after_banner());
+  EXPECT_EQ((Names{"lines.dat changed while it was read"}), fake.diagnostics.lines);
+  EXPECT_FALSE(fake.files.contents.count("s.ans"));
+  EXPECT_FALSE(fake.files.contents.count("s.txt"));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
-#include "common/fake_platform.h"
+#include "support/fake_platform.h"
 #include "screens/prepare_text.h"
 
 namespace linepik {
@@ -35,7 +35,7 @@ std::string expected_mono(const std::string& first_line) {
 TEST(ScreenFiles, AnsiScreenByteForByte) {
   FakeFiles fake;
   fake.contents["s.ans"] = std::string(5000, 'o');  // an older, longer screen
-  write_ansi_screen(fake.files(), "s.ans", title, line, "0;1;37m", "0;0;36m");
+  write_ansi_screen(fake, "s.ans", title, line, "0;1;37m", "0;0;36m");
   EXPECT_EQ(expected_ansi(), fake.contents["s.ans"]);
   EXPECT_EQ(224u, fake.contents["s.ans"].size());
   EXPECT_EQ(0, fake.open_now);
@@ -43,36 +43,42 @@ TEST(ScreenFiles, AnsiScreenByteForByte) {
 
 TEST(ScreenFiles, MonoScreenByteForByte) {
   FakeFiles fake;
-  write_mono_screen(fake.files(), "s.txt", "", title, line);
+  write_mono_screen(fake, "s.txt", "", title, line);
   EXPECT_EQ(expected_mono(""), fake.contents["s.txt"]);
   EXPECT_EQ(190u, fake.contents["s.txt"].size());
   EXPECT_TRUE(fake.contents["s.txt"].ends_with(crlf_lines(std::vector<std::string>(8))));
 
-  write_mono_screen(fake.files(), "s.txt", "  spaced \t", title, line);
+  write_mono_screen(fake, "s.txt", "  spaced \t", title, line);
   EXPECT_EQ(expected_mono("  spaced \t"), fake.contents["s.txt"]);
 }
 
 TEST(ScreenFiles, ControlBytesInTextsAreWrittenUnchanged) {
   const ScreenText odd = prepare_text("\tA\x1b\x01");
   FakeFiles fake;
-  write_mono_screen(fake.files(), "s.txt", "", odd, odd);
+  write_mono_screen(fake, "s.txt", "", odd, odd);
   EXPECT_NE(std::string::npos, fake.contents["s.txt"].find("\r\n" + std::string(37, ' ') + "\tA\x1b\x01\r\n"));
 }
 
-TEST(ScreenFiles, FailedWriteKeepsTheCompletedLines) {
-  FakeFiles fake;
-  const std::string whole = expected_ansi();
-  const std::size_t ten_lines = 5 + 9 * 2;  // ESC [ J and nine empty lines
-  fake.write_limit["s.ans"] = ten_lines + 3;
-  EXPECT_THROW(write_ansi_screen(fake.files(), "s.ans", title, line, "0;1;37m", "0;0;36m"), StageError);
-  EXPECT_EQ(whole.substr(0, ten_lines + 3), fake.contents["s.ans"]);
-  EXPECT_EQ(1, fake.open_now);  // left for finish to close
+TEST(ScreenFiles, AFailedScreenLeavesTheOldOneAsItWas) {
+  for (const bool commit_fails : {false, true}) {
+    SCOPED_TRACE(commit_fails ? "putting it in place fails" : "a write fails");
+    FakeFiles fake;
+    fake.contents["s.ans"] = "the old screen\r\n";
+    if (commit_fails) {
+      fake.refuse_commit.insert("s.ans");
+    } else {
+      fake.write_limit["s.ans"] = 30;
+    }
+    EXPECT_THROW(write_ansi_screen(fake, "s.ans", title, line, "0;1;37m", "0;0;36m"), StageError);
+    EXPECT_EQ("the old screen\r\n", fake.contents["s.ans"]);
+    EXPECT_EQ(0, fake.open_now);
+  }
 }
 
 TEST(ScreenFiles, RefusedNameFails) {
   FakeFiles fake;
   fake.refuse_open.insert("s.txt");
-  EXPECT_THROW(write_mono_screen(fake.files(), "s.txt", "", title, line), StageError);
+  EXPECT_THROW(write_mono_screen(fake, "s.txt", "", title, line), StageError);
   EXPECT_FALSE(fake.contents.count("s.txt"));
 }
 

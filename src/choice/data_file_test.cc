@@ -1,9 +1,11 @@
+#include "choice/data_file.h"
+
 #include "choice/line_reader.h"
 
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
-#include "common/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace linepik {
 namespace {
@@ -38,14 +40,24 @@ const LineCase line_cases[] = {
 
 // The lines of the file as count_lines and read_line_at see them.
 std::vector<std::string> lines_of(FakeFiles& fake) {
-  const Files files = fake.files();
-  const int count = count_lines(files, "d");
+  DataFile data = open_data_file(fake, "d");
+  const int count = count_lines(data);
   std::vector<std::string> lines;
-  for (int n = 1; n <= count; ++n) lines.push_back(read_line_at(files, "d", static_cast<std::int16_t>(n)));
+  for (int n = 1; n <= count; ++n) lines.push_back(read_line_at(data, static_cast<std::int16_t>(n)));
   return lines;
 }
 
-TEST(LineReader, LineRule) {
+std::int16_t count_of(FakeFiles& fake, const std::string& name = "d") {
+  DataFile data = open_data_file(fake, name);
+  return count_lines(data);
+}
+
+Text line_of(FakeFiles& fake, std::int16_t line_number) {
+  DataFile data = open_data_file(fake, "d");
+  return read_line_at(data, line_number);
+}
+
+TEST(DataFile, LineRule) {
   for (const auto& c : line_cases) {
     for (const std::size_t largest_read : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {
       SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(largest_read));
@@ -58,13 +70,13 @@ TEST(LineReader, LineRule) {
   }
 }
 
-TEST(LineReader, CrLfAcrossABlockBoundary) {
+TEST(DataFile, CrLfAcrossABlockBoundary) {
   FakeFiles fake;
   fake.contents["d"] = std::string(511, 'a') + "\r\nb\r\n";
   EXPECT_EQ((std::vector<std::string>{std::string(511, 'a'), "b"}), lines_of(fake));
 }
 
-TEST(LineReader, LineLengthLimit) {
+TEST(DataFile, LineLengthLimit) {
   const std::string longest(max_line_length, 'x');
   FakeFiles fake;
   // A NUL is no part of the line and does not count against it.
@@ -72,32 +84,58 @@ TEST(LineReader, LineLengthLimit) {
   EXPECT_EQ((std::vector<std::string>{longest, longest.substr(1) + "y"}), lines_of(fake));
 
   fake.contents["d"] = "a\r\n" + longest + "x\r\n";
-  EXPECT_THROW(count_lines(fake.files(), "d"), StageError);
+  EXPECT_THROW(count_of(fake), StageError);
 }
 
-TEST(LineReader, ReadsNoFurtherThanTheChosenLine) {
+TEST(DataFile, ReadsNoFurtherThanTheChosenLine) {
   FakeFiles fake;
   fake.contents["d"] = "one\r\ntwo\r\nthree\r\n";
   fake.read_error_at["d"] = 10;  // anything past "two" would fail
   fake.largest_read = 5;
-  EXPECT_EQ("two", read_line_at(fake.files(), "d", 2));
-  EXPECT_THROW(count_lines(fake.files(), "d"), StageError);
+  EXPECT_EQ("two", line_of(fake, 2));
+  EXPECT_THROW(count_of(fake), StageError);
 }
 
-TEST(LineReader, FailuresAreStageErrors) {
+TEST(DataFile, FailuresAreStageErrors) {
   FakeFiles fake;
-  EXPECT_THROW(count_lines(fake.files(), "missing"), StageError);
-  EXPECT_THROW(count_lines(fake.files(), ""), StageError);
+  EXPECT_THROW(count_of(fake, "missing"), StageError);
+  EXPECT_THROW(count_of(fake, ""), StageError);
   fake.contents["d"] = "only\r\n";
-  EXPECT_THROW(read_line_at(fake.files(), "d", 2), StageError);  // shortened between the passes
+  EXPECT_THROW(line_of(fake, 2), StageError);  // a line number past the last line
 }
 
-TEST(LineReader, CountStopsAtTheTopOfItsRange) {
+TEST(DataFile, CountStopsAtTheTopOfItsRange) {
   FakeFiles fake;
   std::string many;
   for (int n = 0; n < 40000; ++n) many += "x\r";
   fake.contents["d"] = many;
-  EXPECT_EQ(32767, count_lines(fake.files(), "d"));
+  EXPECT_EQ(32767, count_of(fake));
+}
+
+TEST(DataFile, BothPassesReadTheFileOpenedOnce) {
+  FakeFiles fake;
+  fake.contents["d"] = "one\r\ntwo\r\n";
+  DataFile data = open_data_file(fake, "d");
+  EXPECT_EQ(2, count_lines(data));
+  EXPECT_EQ("two", read_line_at(data, 2));
+  EXPECT_EQ((Names{"d"}), fake.opened);
+}
+
+TEST(DataFile, ChangedBetweenThePassesFails) {
+  for (const std::string changed : {"one\r\ntwo\r\nthree\r\n", "The only li", "one\r\ntwO\r\n"}) {
+    SCOPED_TRACE(changed);
+    FakeFiles fake;
+    fake.contents["d"] = "one\r\ntwo\r\n";
+    DataFile data = open_data_file(fake, "d");
+    EXPECT_EQ(2, count_lines(data));
+    fake.rewrite("d", changed);
+    try {
+      read_line_at(data, 1);
+      ADD_FAILURE() << "no failure";
+    } catch (const StageError& error) {
+      EXPECT_EQ("d changed while it was read", std::string(error.what()));
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "run/cp437.h"
+#include "common/cp437.h"
 
 #include <array>
 #include <cstdint>
@@ -30,6 +30,8 @@ void append_utf8(std::string& out, char16_t code) {
 }
 
 }  // namespace
+
+char16_t cp437_to_unicode(unsigned char byte) { return byte < 0x80 ? byte : upper_half[byte - 0x80]; }
 
 std::string cp437_to_utf8(std::string_view text) {
   std::string out;

@@ -9,4 +9,7 @@ namespace linepik {
 // 0x80 are ASCII in both and pass unchanged.
 std::string cp437_to_utf8(std::string_view text);
 
+// The character a code page 437 byte stands for.
+char16_t cp437_to_unicode(unsigned char byte);
+
 }  // namespace linepik

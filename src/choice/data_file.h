@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "common/platform.h"
+#include "common/text.h"
+
+namespace linepik {
+
+// The data file, opened once for both passes: the count and the fetch read
+// the same open file, so a name replaced in between changes nothing.
+struct DataFile {
+  Text name;
+  std::unique_ptr<InputFile> file;
+  FileStamp stamp;  // when it was opened
+};
+
+// Throws StageError when the file cannot be opened.
+DataFile open_data_file(Files& files, const Text& name);
+
+// The number of lines of the content, at most 32,767: a longer file chooses
+// exactly as one of 1,000 lines does. Throws StageError on a read error and
+// for a line longer than max_line_length.
+std::int16_t count_lines(DataFile& data);
+
+// Line `line_number` (from 1), reading no further. Throws StageError as
+// above, when the file has fewer lines, and when it changed since it was
+// opened: its lines may no longer be the ones counted.
+Text read_line_at(DataFile& data, std::int16_t line_number);
+
+}  // namespace linepik

@@ -1,0 +1,44 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "posix/posix_clock.h"
+#include "posix/posix_console.h"
+#include "posix/posix_files.h"
+#include "posix/terminal_session.h"
+#include "run/run.h"
+
+namespace {
+
+// A scheduler may start the run with a standard descriptor closed; a file
+// opened later would then take its number, and whatever is meant for the
+// console or the diagnostics could land in it.
+void keep_standard_descriptors_open() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) ::open("/dev/null", O_RDWR);
+  }
+}
+
+}  // namespace
+
+int main() {
+  keep_standard_descriptors_open();
+  // A full disk or a size limit is a failed write, and a closed log pipe
+  // stops no screen: neither may kill the run.
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  linepik::PosixFiles files;
+  linepik::PosixClock clock;
+  linepik::StandardErrorDiagnostics diagnostics;
+  if (::isatty(STDOUT_FILENO)) {
+    const bool keys = ::isatty(STDIN_FILENO);
+    const linepik::TerminalSession session(keys);
+    linepik::TerminalConsole console(keys);
+    linepik::run({console, files, clock, diagnostics});
+  } else {
+    linepik::PlainConsole console;
+    linepik::run({console, files, clock, diagnostics});
+  }
+  return 0;
+}

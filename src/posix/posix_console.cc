@@ -1,0 +1,108 @@
+// The terminal console writes these ECMA-48 sequences, nothing else:
+//   CSI Ps ; Ps m   SGR: foreground 30-37 or 90-97, background 40-47 or 100-107
+//   CSI 0 m         SGR: reset, when the run ends (terminal_session.cc)
+//   CSI 2 J         ED: erase the whole screen
+//   CSI H           CUP: cursor to the top-left cell
+#include "posix/posix_console.h"
+
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "common/cp437.h"
+#include "posix/terminal_session.h"
+
+namespace linepik {
+namespace {
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;  // a console that cannot be written to stops no screen
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+// One write a line: lines from overlapping runs into one log never mix.
+void write_line_out(std::string_view text) {
+  std::string line = cp437_to_utf8(text);
+  line += '\n';
+  write_all(STDOUT_FILENO, line);
+}
+
+// Palette indexes are in text-mode order (blue is 1, red 4); SGR's colour
+// numbers run red, green, yellow, blue.
+int sgr_colour(int index, int base) {
+  constexpr std::array<int, 8> sgr_order{0, 4, 2, 6, 1, 5, 3, 7};
+  return (index >= 8 ? base + 60 : base) + sgr_order[static_cast<std::size_t>(index & 7)];
+}
+
+int keys_pending() {
+  int count = 0;
+  if (::ioctl(STDIN_FILENO, FIONREAD, &count) != 0) return 0;
+  return count;
+}
+
+void sleep_for(std::chrono::nanoseconds span) {
+  timespec rest{static_cast<time_t>(span.count() / 1'000'000'000), static_cast<long>(span.count() % 1'000'000'000)};
+  while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+// Waits until the time is up or more input is waiting than at the start:
+// a key pressed before the pause does not shorten it, and nothing is read.
+void pause_until_key(int seconds, bool keys) {
+  using std::chrono::steady_clock;
+  const auto end = steady_clock::now() + std::chrono::seconds(seconds);
+  int waiting = keys ? keys_pending() : 0;
+  constexpr auto step = std::chrono::milliseconds(10);
+  for (auto now = steady_clock::now(); now < end; now = steady_clock::now()) {
+    if (keys) {
+      const int pending = keys_pending();
+      if (pending > waiting) return;
+      waiting = pending;  // input taken by someone else lowers the mark
+    }
+    sleep_for(std::min<std::chrono::nanoseconds>(step, end - now));
+  }
+}
+
+}  // namespace
+
+void TerminalConsole::set_colour(int foreground, std::optional<int> background) {
+  note_colours_used();
+  std::string sequence = "\x1b[";
+  sequence += std::to_string(sgr_colour(foreground, 30));
+  if (background) {
+    sequence += ';';
+    sequence += std::to_string(sgr_colour(*background, 40));
+  }
+  sequence += 'm';
+  write_all(STDOUT_FILENO, sequence);
+}
+
+void TerminalConsole::clear_screen() { write_all(STDOUT_FILENO, "\x1b[2J\x1b[H"); }
+
+void TerminalConsole::write_text(std::string_view text) { write_all(STDOUT_FILENO, cp437_to_utf8(text)); }
+
+void TerminalConsole::write_line(std::string_view text) { write_line_out(text); }
+
+void TerminalConsole::pause_seconds(int seconds) { pause_until_key(seconds, keys_); }
+
+void PlainConsole::write_text(std::string_view text) { write_all(STDOUT_FILENO, cp437_to_utf8(text)); }
+
+void PlainConsole::write_line(std::string_view text) { write_line_out(text); }
+
+void StandardErrorDiagnostics::line(std::string_view text) {
+  std::string whole = "linepik: ";
+  whole += text;
+  whole += '\n';
+  write_all(STDERR_FILENO, whole);
+}
+
+}  // namespace linepik

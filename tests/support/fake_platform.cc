@@ -1,0 +1,154 @@
+#include "support/fake_platform.h"
+
+#include <algorithm>
+
+namespace linepik {
+
+void FakeConsole::enter_text_mode() { events.push_back("[text mode]"); }
+
+void FakeConsole::set_colour(int foreground, std::optional<int> background) {
+  std::string event = "[colour " + std::to_string(foreground);
+  if (background) event += " " + std::to_string(*background);
+  events.push_back(event + "]");
+}
+
+void FakeConsole::clear_screen() { events.push_back("[clear]"); }
+
+void FakeConsole::write_text(std::string_view text) { pending += text; }
+
+void FakeConsole::write_line(std::string_view text) {
+  events.push_back(pending + std::string(text));
+  pending.clear();
+}
+
+void FakeConsole::pause_seconds(int seconds) { events.push_back("[pause " + std::to_string(seconds) + "]"); }
+
+Events FakeConsole::after_banner() const {
+  // The banner's last line is its only one that starts with the lower frame.
+  const auto last = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+    return e.rfind("  \xc8", 0) == 0;
+  });
+  if (last == events.end()) return events;
+  return Events(last + 1, events.end());
+}
+
+// Reads the content as it is at each read, like a file that a writer
+// changes in place.
+class FakeInputFile final : public InputFile {
+ public:
+  FakeInputFile(FakeFiles& files, std::string name) : files_(files), name_(std::move(name)) {}
+  ~FakeInputFile() override { files_.closes(); }
+
+  std::optional<std::size_t> read_at(std::uint64_t offset, char* into, std::size_t size,
+                                     std::string& error) override {
+    const std::string& bytes = files_.contents.at(name_);
+    const std::size_t start = std::min<std::size_t>(bytes.size(), offset);
+    std::size_t available = bytes.size() - start;
+    // Like a real disk: a read stops short before a bad spot, the next fails.
+    const auto error_at = files_.read_error_at.find(name_);
+    if (error_at != files_.read_error_at.end()) {
+      if (start >= error_at->second) {
+        error = "Input/output error";
+        return std::nullopt;
+      }
+      available = std::min(available, error_at->second - start);
+    }
+    const std::size_t count = std::min({size, files_.largest_read, available});
+    std::copy_n(bytes.data() + start, count, into);
+    return count;
+  }
+
+  std::optional<FileStamp> stamp(std::string&) override {
+    const auto version = files_.versions_.find(name_);
+    return FileStamp{files_.contents.at(name_).size(), version == files_.versions_.end() ? 0 : version->second};
+  }
+
+ private:
+  FakeFiles& files_;
+  std::string name_;
+};
+
+class FakeScreenFile final : public ScreenFile {
+ public:
+  FakeScreenFile(FakeFiles& files, std::string name) : files_(files), name_(std::move(name)) {}
+  ~FakeScreenFile() override {
+    if (open_) files_.closes();
+  }
+
+  bool write(std::string_view bytes, std::string& error) override {
+    const auto limit = files_.write_limit.find(name_);
+    if (limit != files_.write_limit.end() && written_.size() + bytes.size() > limit->second) {
+      written_.append(bytes.substr(0, limit->second - std::min(limit->second, written_.size())));
+      error = "No space left on device";
+      return false;
+    }
+    written_.append(bytes);
+    return true;
+  }
+
+  bool commit(std::string& error) override {
+    if (files_.refuse_commit.count(name_)) {
+      error = "refused by the fake";
+      return false;
+    }
+    files_.rewrite(name_, written_);
+    open_ = false;
+    files_.closes();
+    return true;
+  }
+
+ private:
+  FakeFiles& files_;
+  std::string name_;
+  std::string written_;
+  bool open_ = true;
+};
+
+void FakeFiles::rewrite(const std::string& name, const std::string& bytes) {
+  contents[name] = bytes;
+  ++versions_[name];
+}
+
+bool FakeFiles::opens(const std::string& name, std::string& error) {
+  opened.push_back(name);
+  if (refuse_open.count(name) || name.empty()) {
+    error = name.empty() ? "No such file or directory" : "Permission denied";
+    return false;
+  }
+  most_open = std::max(most_open, ++open_now);
+  return true;
+}
+
+std::unique_ptr<InputFile> FakeFiles::open_for_reading(const Text& name, std::string& error) {
+  if (!contents.count(name) && !refuse_open.count(name) && !name.empty()) {
+    opened.push_back(name);
+    error = "No such file or directory";
+    return nullptr;
+  }
+  if (!opens(name, error)) return nullptr;
+  return std::make_unique<FakeInputFile>(*this, name);
+}
+
+std::unique_ptr<ScreenFile> FakeFiles::create_screen(const Text& name, std::string& error) {
+  if (!opens(name, error)) return nullptr;
+  return std::make_unique<FakeScreenFile>(*this, name);
+}
+
+TimeOfDay FakeClock::time_of_day() {
+  if (on_read) on_read();
+  if (reads < times.size()) return times[reads++];
+  // Past the script the clock moves on a hundredth a read, as a real one
+  // would, so that a draw always comes to an end.
+  const TimeOfDay time = times.back();
+  int hundredths = ((time.hours * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
+  hundredths = (hundredths + static_cast<int>(++reads - times.size())) % 8640000;
+  return TimeOfDay{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const auto& line : lines) joined += line + "\r\n";
+  return joined;
+}
+
+}  // namespace linepik

@@ -1,0 +1,97 @@
+#pragma once
+
+// Fakes behind the platform seam, for tests only. They never sleep and
+// never touch the disk; they record what a user would have seen and what
+// was opened, and can fail any call.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+
+namespace linepik {
+
+using Events = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+// Records, in order: each console line as plain text, and "[colour F]",
+// "[colour F B]", "[clear]", "[text mode]", "[pause N]" between them.
+class FakeConsole final : public Console {
+ public:
+  Events events;
+  std::string pending;  // text written since the last line end
+
+  void enter_text_mode() override;
+  void set_colour(int foreground, std::optional<int> background) override;
+  void clear_screen() override;
+  void write_text(std::string_view text) override;
+  void write_line(std::string_view text) override;
+  void pause_seconds(int seconds) override;
+
+  // The events after the banner's last line.
+  Events after_banner() const;
+};
+
+// Files in memory. A screen replaces its name's content whole when it is
+// committed, and leaves it untouched when it is not.
+class FakeFiles final : public Files {
+ public:
+  std::map<std::string, std::string> contents;
+  Names opened;                                    // every open, reading or screen, in order
+  std::set<std::string> refuse_open;               // names the "system" refuses
+  std::map<std::string, std::size_t> write_limit;  // a screen write past this many bytes fails
+  std::set<std::string> refuse_commit;             // putting these screens in place fails
+  std::map<std::string, std::size_t> read_error_at;  // reading at this offset fails
+  std::size_t largest_read = 1 << 20;              // at most this many bytes per read call
+  int open_now = 0;
+  int most_open = 0;  // the most files open at one moment
+
+  // Changes a file's content as a writer would, giving it a new stamp.
+  void rewrite(const std::string& name, const std::string& bytes);
+
+  std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
+  std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
+
+ private:
+  friend class FakeInputFile;
+  friend class FakeScreenFile;
+  std::map<std::string, std::int64_t> versions_;
+  bool opens(const std::string& name, std::string& error);
+  void closes() { --open_now; }
+};
+
+// Hands out the scripted times in order, then moves on from the last one
+// a hundredth of a second per read. `on_read`, when set, runs before each
+// read: the draw reads the clock between the data file's two passes.
+class FakeClock final : public Clock {
+ public:
+  std::vector<TimeOfDay> times{{12, 0, 0, 0}};
+  std::size_t reads = 0;
+  std::function<void()> on_read;
+
+  TimeOfDay time_of_day() override;
+};
+
+class FakeDiagnostics final : public Diagnostics {
+ public:
+  Names lines;
+  void line(std::string_view text) override { lines.emplace_back(text); }
+};
+
+struct FakePlatform {
+  FakeConsole console;
+  FakeFiles files;
+  FakeClock clock;
+  FakeDiagnostics diagnostics;
+
+  Platform platform() { return {console, files, clock, diagnostics}; }
+};
+
+// Joins the lines, each ended by CR LF.
+std::string crlf_lines(const std::vector<std::string>& lines);
+
+}  // namespace linepik
