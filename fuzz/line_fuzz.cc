@@ -33,7 +33,7 @@ Reading read_data(const std::string& bytes, std::size_t largest_read, unsigned p
   {
     DataFile data = open_data_file(fake, data_name);
     try {
-      reading.count = count_lines(data);
+      reading.count = count_lines(data).lines;
     } catch (const StageError&) {
     }
     if (reading.count && *reading.count > 0) {

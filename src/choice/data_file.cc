@@ -31,7 +31,7 @@ DataFile open_data_file(Files& files, const Text& name) {
   return data;
 }
 
-std::int16_t count_lines(DataFile& data) {
+LineCount count_lines(DataFile& data) {
   ByteReader reader = make_byte_reader(*data.file, data.name, scan_block_size);
   LineScan scan;
   for (auto block = read_block(reader); !block.empty(); block = read_block(reader)) {

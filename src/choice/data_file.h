@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "choice/line_count.h"
 #include "common/platform.h"
 #include "common/text.h"
 
@@ -19,10 +20,10 @@ struct DataFile {
 // Throws StageError when the file cannot be opened.
 DataFile open_data_file(Files& files, const Text& name);
 
-// The number of lines of the content, at most 32,767: a longer file chooses
-// exactly as one of 1,000 lines does. Throws StageError on a read error and
-// for a line longer than max_line_length.
-std::int16_t count_lines(DataFile& data);
+// The lines of the content, at most 32,767: a longer file chooses exactly
+// as one of 1,000 lines does. Throws StageError on a read error and for a
+// line longer than max_line_length.
+LineCount count_lines(DataFile& data);
 
 // Line `line_number` (from 1), reading no further. Throws StageError as
 // above, when the file has fewer lines, and when it changed since it was

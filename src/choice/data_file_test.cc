@@ -41,7 +41,7 @@ const LineCase line_cases[] = {
 // The lines of the file as count_lines and read_line_at see them.
 std::vector<std::string> lines_of(FakeFiles& fake) {
   DataFile data = open_data_file(fake, "d");
-  const int count = count_lines(data);
+  const int count = count_lines(data).lines;
   std::vector<std::string> lines;
   for (int n = 1; n <= count; ++n) lines.push_back(read_line_at(data, static_cast<std::int16_t>(n)));
   return lines;
@@ -49,7 +49,7 @@ std::vector<std::string> lines_of(FakeFiles& fake) {
 
 std::int16_t count_of(FakeFiles& fake, const std::string& name = "d") {
   DataFile data = open_data_file(fake, name);
-  return count_lines(data);
+  return count_lines(data).lines;
 }
 
 Text line_of(FakeFiles& fake, std::int16_t line_number) {
@@ -116,7 +116,7 @@ TEST(DataFile, BothPassesReadTheFileOpenedOnce) {
   FakeFiles fake;
   fake.contents["d"] = "one\r\ntwo\r\n";
   DataFile data = open_data_file(fake, "d");
-  EXPECT_EQ(2, count_lines(data));
+  EXPECT_EQ(2, count_lines(data).lines);
   EXPECT_EQ("two", read_line_at(data, 2));
   EXPECT_EQ((Names{"d"}), fake.opened);
 }
@@ -127,7 +127,7 @@ TEST(DataFile, ChangedBetweenThePassesFails) {
     FakeFiles fake;
     fake.contents["d"] = "one\r\ntwo\r\n";
     DataFile data = open_data_file(fake, "d");
-    EXPECT_EQ(2, count_lines(data));
+    EXPECT_EQ(2, count_lines(data).lines);
     fake.rewrite("d", changed);
     try {
       read_line_at(data, 1);

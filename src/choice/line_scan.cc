@@ -12,6 +12,16 @@ namespace {
 
 [[noreturn]] void too_long() { throw StageError("data file line too long"); }
 
+// The line now ending, or the last one, when it is blank and choosable.
+void note_if_blank(LineScan& scan) {
+  if (scan.line_blank && scan.first_blank == 0 && scan.lines_ended < choosable_lines) {
+    scan.first_blank = static_cast<std::int16_t>(scan.lines_ended + 1);
+  }
+}
+
+// Blank lines are looked for among the choosable ones only.
+bool looking_for_blanks(const LineScan& scan) { return scan.first_blank == 0 && scan.lines_ended < choosable_lines; }
+
 // One byte, by the rule read_line follows.
 void scan_byte(LineScan& scan, char byte) {
   if (scan.after_cr) {
@@ -19,15 +29,19 @@ void scan_byte(LineScan& scan, char byte) {
     if (byte == '\n') return;
   }
   if (byte == '\r' && !scan.after_lf) {
+    note_if_blank(scan);
     ++scan.lines_ended;
     scan.length = 0;
     scan.in_line = false;
+    scan.line_blank = true;
     scan.after_cr = true;
     return;
   }
   scan.in_line = true;
   scan.after_lf = byte == '\n';
+  if (scan.after_lf) scan.lone_lf = true;
   if (byte == '\0') return;
+  if (byte != ' ') scan.line_blank = false;
   if (scan.length == max_line_length) too_long();
   ++scan.length;
 }
@@ -140,7 +154,9 @@ void scan_lines(LineScan& scan, std::string_view content) {
   const char* next = content.data();
   const char* const end = next + content.size();
   // The vectors look at the byte before them: the first one goes alone.
+  // So do the bytes of the choosable lines while a blank one may be there.
   if (next != end) scan_byte(scan, *next++);
+  while (next != end && looking_for_blanks(scan)) scan_byte(scan, *next++);
   while (static_cast<std::size_t>(end - next) >= piece_size) {
     const std::size_t left = static_cast<std::size_t>(end - next);
     const std::size_t n = left >= stretch_size ? stretch_size : left / piece_size * piece_size;
@@ -150,9 +166,10 @@ void scan_lines(LineScan& scan, std::string_view content) {
   for (; next != end; ++next) scan_byte(scan, *next);
 }
 
-std::int16_t scanned_lines(const LineScan& scan) {
+LineCount scanned_lines(LineScan scan) {
+  if (scan.in_line) note_if_blank(scan);
   const std::int64_t lines = scan.lines_ended + (scan.in_line ? 1 : 0);
-  return static_cast<std::int16_t>(lines < INT16_MAX ? lines : INT16_MAX);
+  return LineCount{static_cast<std::int16_t>(lines < INT16_MAX ? lines : INT16_MAX), scan.first_blank, scan.lone_lf};
 }
 
 }  // namespace linepik

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "choice/line_count.h"
+
 namespace linepik {
 
 // count_lines takes the data file in blocks of this size: few system calls,
@@ -17,6 +19,9 @@ struct LineScan {
   bool in_line = false;    // a line has begun and not yet ended
   bool after_lf = false;   // the last byte was an LF kept in the line
   bool after_cr = false;   // the last byte was a CR that ended a line
+  bool line_blank = true;  // the open line holds nothing but spaces so far
+  std::int16_t first_blank = 0;
+  bool lone_lf = false;
 };
 
 // Goes on over the next piece of content, which holds no Ctrl-Z. Throws
@@ -24,7 +29,7 @@ struct LineScan {
 // max_line_length.
 void scan_lines(LineScan& scan, std::string_view content);
 
-// The number of lines of the content scanned so far, at most 32,767.
-std::int16_t scanned_lines(const LineScan& scan);
+// What the scan of the whole content found.
+LineCount scanned_lines(LineScan scan);
 
 }  // namespace linepik

@@ -20,8 +20,18 @@ namespace {
 
 using namespace std::string_literals;
 
-// A count, or nullopt for a failure.
-using Outcome = std::optional<std::int16_t>;
+// What a count found, or nullopt for a failure.
+struct Found {
+  std::int16_t lines = 0;
+  std::int16_t first_blank = 0;
+  bool lone_lf = false;
+  bool operator==(const Found&) const = default;
+};
+using Outcome = std::optional<Found>;
+
+void PrintTo(const Found& found, std::ostream* out) {
+  *out << found.lines << " lines, first blank " << found.first_blank << (found.lone_lf ? ", lone LF" : "");
+}
 
 struct Feed {
   std::size_t largest_read = 1 << 20;
@@ -43,11 +53,17 @@ Outcome reference_count(const std::string& content, const Feed& feed, std::size_
     DataFile data = open_data_file(fake, "DATA");
     LineReader reader{make_byte_reader(*data.file, data.name, block_size)};
     std::int64_t lines = 0;
+    Found found;
     while (!at_end(reader)) {
-      read_line(reader);
+      const Text line = read_line(reader);
       ++lines;
+      if (line.find_first_not_of(' ') == Text::npos && lines <= 1000 && found.first_blank == 0) {
+        found.first_blank = static_cast<std::int16_t>(lines);
+      }
+      if (line.find('\n') != Text::npos) found.lone_lf = true;
     }
-    return static_cast<std::int16_t>(std::min<std::int64_t>(lines, INT16_MAX));
+    found.lines = static_cast<std::int16_t>(std::min<std::int64_t>(lines, INT16_MAX));
+    return found;
   } catch (const StageError&) {
     return std::nullopt;
   }
@@ -58,7 +74,8 @@ Outcome fast_count(const std::string& content, const Feed& feed) {
   fill(fake, content, feed);
   try {
     DataFile data = open_data_file(fake, "DATA");
-    return count_lines(data);
+    const LineCount count = count_lines(data);
+    return Found{count.lines, count.first_blank, count.lone_lf};
   } catch (const StageError&) {
     return std::nullopt;
   }
@@ -258,7 +275,18 @@ TEST(CountLinesDifferential, TypicalFilesPastTheTopOfTheCount) {
   for (const std::string& content : {crlf, cr, crlf + std::string(max_line_length + 1, 'x'), cr + "\n\r"}) {
     expect_same(content, {4096, 1 << 20});
   }
-  EXPECT_EQ(INT16_MAX, fast_count(crlf, {}));
+  EXPECT_EQ(INT16_MAX, fast_count(crlf, {})->lines);
+}
+
+TEST(CountLinesDifferential, BlankLinesCountOnlyWhereTheyCanBeChosen) {
+  std::string lines;
+  for (int line = 1; line < 1000; ++line) lines += "text " + std::to_string(line) + "\r\n";
+  for (const std::string& line_1000 : {"   "s, ""s, "\0 \0"s, " x "s}) {
+    const std::string content = lines + line_1000 + "\r\n" + lines + "  \r\n";
+    SCOPED_TRACE(shown(line_1000));
+    expect_same(content, {512, 1 << 20});
+    EXPECT_EQ(line_1000 == " x " ? 0 : 1000, fast_count(content, {})->first_blank);
+  }
 }
 
 }  // namespace

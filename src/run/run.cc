@@ -52,7 +52,7 @@ void run_stages(const Platform& platform, Failure& handler) {
   Text chosen_line;
   {
     DataFile data = open_data_file(files, settings.data_file);
-    const std::int16_t line_count = count_lines(data);
+    const std::int16_t line_count = count_lines(data).lines;
     RandomGenerator generator;
     const std::int16_t line_number = choose_line_number(generator, platform.clock, line_count);
     chosen_line = read_line_at(data, line_number);
