@@ -34,7 +34,7 @@ void PrintTo(const Entry& entry, std::ostream* out) {
 Snapshot snapshot(const fs::path& root) {
   Snapshot entries;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(item.path(), root).string();
+    const std::string name = item.path().lexically_relative(root).string();
     if (item.is_symlink()) {
       entries[name] = {"-> " + fs::read_symlink(item.path()).string(), {}};
     } else if (item.is_directory()) {
@@ -90,7 +90,7 @@ void check(const BadInput& c) {
   c.arrange(dir);
   const auto year_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
   for (const auto& item : fs::recursive_directory_iterator(dir.path)) {
-    if (item.is_regular_file() && !item.is_symlink()) fs::last_write_time(item.path(), year_ago);
+    if (!item.is_symlink() && item.is_regular_file()) fs::last_write_time(item.path(), year_ago);
   }
   Snapshot expected = snapshot(dir.path);
   for (const auto& [name, bytes] : c.changed) expected[name].bytes = bytes;
@@ -221,18 +221,50 @@ TEST(BadInput, ScreenFiles) {
        },
        data_failure, {}},
       // The failed write is one like any other: SIGXFSZ does not end the
-      // run, and the file keeps the bytes that reached it.
-      {"ANSI screen stopped by the file-size limit", [](const TempDir&) {}, data_failure,
-       {{"screen.ans", ansi.substr(0, 100)}}, 100},
+      // run, the old screen stays as it was and no temporary file is left.
+      {"ANSI screen stopped by the file-size limit", [](const TempDir&) {}, data_failure, {}, 100},
       // A long first line makes the MONO screen the longer one.
       {"MONO screen stopped by the file-size limit",
        [&](const TempDir& d) {
          write_config(d, crlf({"Hello", "lines.dat", "screen.ans", "screen.txt", long_first, "World", "b.white",
                                "cyan"}));
        },
-       ansi_finished + data_failure,
-       {{"screen.ans", ansi}, {"screen.txt", mono_screen(usual_line, long_first).substr(0, ansi.size())}},
-       ansi.size()},
+       ansi_finished + data_failure, {{"screen.ans", ansi}}, ansi.size()},
+      {"a new screen stopped by the file-size limit leaves no file",
+       [](const TempDir& d) { fs::remove(d.path / "screen.ans"); }, data_failure, {}, 100},
+      // Written in place, so both names show the new screen.
+      {"a screen of two hard links is written through both",
+       [](const TempDir& d) { fs::create_hard_link(d.path / "screen.ans", d.path / "other.ans"); }, both_finished,
+       {{"screen.ans", ansi}, {"other.ans", ansi}, {"screen.txt", mono}}},
+      {"a link of the running user is followed, the link kept",
+       [](const TempDir& d) {
+         d.write("target.ans", "old target\r\n");
+         fs::create_symlink("target.ans", d.path / "link.ans");
+         write_config(d, config("lines.dat", "link.ans", "screen.txt"));
+       },
+       both_finished, {{"target.ans", ansi}, {"screen.txt", mono}}},
+      {"a link to a missing file creates it",
+       [](const TempDir& d) {
+         fs::create_symlink("made.ans", d.path / "link.ans");
+         write_config(d, config("lines.dat", "link.ans", "screen.txt"));
+       },
+       both_finished, {{"made.ans", ansi}, {"screen.txt", mono}}},
+      {"a link to a link to /dev/null",
+       [](const TempDir& d) {
+         fs::create_symlink("/dev/null", d.path / "null");
+         fs::create_symlink("null", d.path / "link.ans");
+         write_config(d, config("lines.dat", "link.ans", "screen.txt"));
+       },
+       both_finished, {{"screen.txt", mono}}},
+      {"a link loop",
+       [](const TempDir& d) {
+         fs::create_symlink("loop.ans", d.path / "loop.ans");
+         write_config(d, config("lines.dat", "loop.ans", "screen.txt"));
+       },
+       data_failure, {}},
+      {"ANSI screen on /dev/null",
+       [](const TempDir& d) { write_config(d, config("lines.dat", "/dev/null", "screen.txt")); }, both_finished,
+       {{"screen.txt", mono}}},
       {"one file for both screens holds the MONO screen",
        [](const TempDir& d) { write_config(d, config("lines.dat", "screen.txt", "screen.txt")); }, both_finished,
        {{"screen.txt", mono}}},
