@@ -6,6 +6,7 @@
 #include "posix/posix_console.h"
 
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -98,11 +99,15 @@ void PlainConsole::write_text(std::string_view text) { write_all(STDOUT_FILENO, 
 
 void PlainConsole::write_line(std::string_view text) { write_line_out(text); }
 
+// One write, so that lines from overlapping runs never mix, and nothing
+// allocated: the cause of running out of memory must still get out.
 void StandardErrorDiagnostics::line(std::string_view text) {
-  std::string whole = "linepik: ";
-  whole += text;
-  whole += '\n';
-  write_all(STDERR_FILENO, whole);
+  constexpr std::string_view prefix = "linepik: ";
+  iovec parts[] = {{const_cast<char*>(prefix.data()), prefix.size()},
+                   {const_cast<char*>(text.data()), text.size()},
+                   {const_cast<char*>("\n"), 1}};
+  while (::writev(STDERR_FILENO, parts, 3) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace linepik

@@ -1,5 +1,8 @@
 #include "run/run.h"
 
+#include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <optional>
 
 #include "choice/data_file.h"
@@ -31,9 +34,50 @@ void show_mono_finished(Console& console) {
   console.write_line("  DONE..............");
 }
 
+// Memory held back for the end of a run. The first allocation that fails
+// gives it back and fails, so that the failure can still be thrown, its
+// message shown and its cause written, however little memory is left.
+class MemoryReserve {
+ public:
+  // malloc, not a nothrow new: that one throws inside, and a throw with no
+  // memory left ends the process.
+  MemoryReserve() : previous_(std::set_new_handler(release)) { reserve_ = std::malloc(reserve_size); }
+  ~MemoryReserve() {
+    std::set_new_handler(previous_);
+    std::free(reserve_);
+    reserve_ = nullptr;
+  }
+  bool held() const { return reserve_ != nullptr; }
+  MemoryReserve(const MemoryReserve&) = delete;
+  MemoryReserve& operator=(const MemoryReserve&) = delete;
+
+ private:
+  static constexpr std::size_t reserve_size = 16 * 1024;
+  static inline void* reserve_ = nullptr;
+
+  static void release() {
+    std::free(reserve_);
+    reserve_ = nullptr;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+  }
+
+  std::new_handler previous_;
+};
+
+// The message of the handler in force, if one is, then the cause. A failure
+// while they are shown (memory exhausted again) ends the report, not the run.
+void report(const Platform& platform, const std::optional<Failure>& handler, const char* cause) noexcept {
+  try {
+    if (handler) report_failure(platform.console, *handler);
+    platform.diagnostics.line(log_line(cause));
+  } catch (...) {
+  }
+}
+
 // The stages in their fixed order. `handler` is the failure handler in
 // force; it changes only where the sequence says so.
-void run_stages(const Platform& platform, Failure& handler) {
+void run_stages(const Platform& platform, std::optional<Failure>& handler) {
   Console& console = platform.console;
   Files& files = platform.files;
 
@@ -102,22 +146,26 @@ void report_failure(Console& console, Failure failure) {
 void finish(Console& console) { console.pause_seconds(3); }
 
 void run(const Platform& platform) {
-  show_banner(platform.console);
-  platform.console.set_colour(message_foreground, std::nullopt);
-
+  const MemoryReserve reserve;
+  if (!reserve.held()) {
+    platform.diagnostics.line("not enough memory to start a run");
+    finish(platform.console);
+    return;
+  }
   // The handler in force picks the message, not the cause: whatever a stage
   // throws, memory exhaustion included, ends in the same report. The cause
   // follows the message, so that at a terminal the message stands where
-  // the run's layout puts it.
-  Failure handler = Failure::config_unreadable;
+  // the run's layout puts it. No handler is in force during the banner: a
+  // failure there ends the run with its cause alone.
+  std::optional<Failure> handler;
   try {
+    show_banner(platform.console);
+    platform.console.set_colour(message_foreground, std::nullopt);
     run_stages(platform, handler);
   } catch (const std::exception& error) {
-    report_failure(platform.console, handler);
-    platform.diagnostics.line(log_line(error.what()));
+    report(platform, handler, error.what());
   } catch (...) {
-    report_failure(platform.console, handler);
-    platform.diagnostics.line("unknown failure");
+    report(platform, handler, "unknown failure");
   }
   finish(platform.console);
 }

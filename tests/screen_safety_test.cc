@@ -1,0 +1,335 @@
+// Screens under stress, run end to end: overlapping runs, a reader copying
+// the screen meanwhile, another writer's lock, FIFOs, links of other users,
+// and a run short of memory.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "support/program.h"
+
+namespace linepik::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int data_lines = 200;
+
+// "Line 001" to "Line 200": 8 bytes each, indent 35.
+std::string data_file() {
+  std::string lines;
+  char line[16];
+  for (int i = 1; i <= data_lines; ++i) {
+    std::snprintf(line, sizeof line, "Line %03d\r\n", i);
+    lines += line;
+  }
+  return lines;
+}
+
+void prepare(const TempDir& dir, const std::string& configuration = usual_config) {
+  dir.write("LINEPIK.CFG", configuration);
+  dir.write("lines.dat", data_file());
+}
+
+// The data line a screen shows, or 0 unless the screen is exactly one
+// whole screen of one run.
+int shown_line(const std::string& screen, bool ansi) {
+  const std::size_t at = screen.find("Line ");
+  if (at == std::string::npos || at + 8 > screen.size()) return 0;
+  const int number = std::atoi(screen.substr(at + 5, 3).c_str());
+  if (number < 1 || number > data_lines) return 0;
+  const std::string centred = std::string(35, ' ') + screen.substr(at, 8);
+  return screen == (ansi ? ansi_screen(centred) : mono_screen(centred)) ? number : 0;
+}
+
+std::vector<std::string> entries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(directory)) names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ScreenSafety, OverlappingRunsEachLeaveOneWholeScreen) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a screen of two links, written in place under the lock" : "screens replaced by rename");
+    TempDir dir;
+    prepare(dir);
+    std::vector<std::string> expected{"LINEPIK.CFG", "lines.dat", "screen.ans", "screen.txt"};
+    if (linked) {
+      dir.write("screen.ans", "old\r\n");
+      fs::create_hard_link(dir.path / "screen.ans", dir.path / "other.ans");
+      expected.insert(expected.begin() + 2, "other.ans");
+    }
+    for (int round = 0; round < 3; ++round) {
+      std::vector<ProgramRun> runs(30);
+      std::vector<std::thread> threads;
+      for (auto& run : runs) threads.emplace_back([&dir, &run] { run = run_linepik(dir.path); });
+      for (auto& thread : threads) thread.join();
+      for (const auto& run : runs) {
+        EXPECT_EQ(plain_banner + both_finished, run.out);
+        EXPECT_EQ("", run.err);
+      }
+      EXPECT_NE(0, shown_line(dir.read("screen.ans"), true)) << dir.read("screen.ans");
+      EXPECT_NE(0, shown_line(dir.read("screen.txt"), false)) << dir.read("screen.txt");
+      if (linked) {
+        EXPECT_EQ(dir.read("screen.ans"), dir.read("other.ans"));
+      }
+      EXPECT_EQ(expected, entries(dir.path));  // no temporary file left
+    }
+  }
+}
+
+TEST(ScreenSafety, AReaderCopyingTheScreenNeverSeesATornOne) {
+  TempDir dir;
+  prepare(dir);
+  ASSERT_EQ(0, run_linepik(dir.path).status);
+  std::atomic<int> writers_left{2};
+  auto write_screens = [&] {
+    for (int i = 0; i < 25; ++i) run_linepik(dir.path);
+    --writers_left;
+  };
+  std::thread first(write_screens), second(write_screens);
+  int copies = 0;
+  int torn = 0;
+  while (writers_left > 0) {
+    ++copies;
+    if (shown_line(dir.read("screen.ans"), true) == 0) ++torn;
+  }
+  first.join();
+  second.join();
+  EXPECT_EQ(0, torn) << "torn copies out of " << copies;
+  EXPECT_GT(copies, 0);
+}
+
+// A file of two links is written in place, under the lock.
+struct HeldLock {
+  int fd;
+  explicit HeldLock(const fs::path& file) : fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_EQ(0, ::flock(fd, LOCK_EX));
+  }
+  ~HeldLock() { release(); }
+  void release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+TEST(ScreenSafety, ARunWaitsForAnotherWritersLockThenWrites) {
+  TempDir dir;
+  prepare(dir);
+  dir.write("screen.ans", "old ansi\r\n");
+  fs::create_hard_link(dir.path / "screen.ans", dir.path / "other.ans");
+  HeldLock lock(dir.path / "screen.ans");
+  ProgramRun run;
+  std::thread runner([&] { run = run_linepik(dir.path); });
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));  // not emptied before the lock is had
+  lock.release();
+  runner.join();
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+  EXPECT_NE(0, shown_line(dir.read("other.ans"), true));
+}
+
+TEST(ScreenSafety, ALockHeldPastTheBoundFailsTheScreenAndKeepsIt) {
+  TempDir dir;
+  prepare(dir);
+  dir.write("screen.ans", "old ansi\r\n");
+  fs::create_hard_link(dir.path / "screen.ans", dir.path / "other.ans");
+  const HeldLock lock(dir.path / "screen.ans");
+  const ProgramRun run = run_linepik(dir.path);
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot create screen file screen.ans: another writer held its lock for 10 s\n", run.err);
+  EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));
+  EXPECT_FALSE(dir.exists("screen.txt"));
+}
+
+TEST(ScreenSafety, AFifoWithoutReaderIsRefusedAtOnce) {
+  TempDir dir;
+  prepare(dir, config("lines.dat", "fifo", "screen.txt"));
+  ASSERT_EQ(0, ::mkfifo((dir.path / "fifo").c_str(), 0600));
+  const ProgramRun run = run_linepik(dir.path);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot create screen file fifo: No such device or address\n", run.err);
+}
+
+TEST(ScreenSafety, AFifoWhoseReaderTakesNothingFailsAfterTheBound) {
+  TempDir dir;
+  prepare(dir, config("lines.dat", "fifo", "screen.txt"));
+  ASSERT_EQ(0, ::mkfifo((dir.path / "fifo").c_str(), 0600));
+  // Reader and writer at once, the pipe filled to the brim.
+  const int fd = ::open((dir.path / "fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'x');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  const ProgramRun run = run_linepik(dir.path);
+  ::close(fd);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot write screen file fifo: its reader took nothing for 10 s\n", run.err);
+}
+
+TEST(ScreenSafety, AFifoReaderGetsTheWholeScreen) {
+  TempDir dir;
+  prepare(dir, config("lines.dat", "fifo", "screen.txt"));
+  dir.write("lines.dat", "A line\r\n");
+  ASSERT_EQ(0, ::mkfifo((dir.path / "fifo").c_str(), 0600));
+  const int fd = ::open((dir.path / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ProgramRun run;
+  std::thread runner([&] { run = run_linepik(dir.path); });
+  const std::string expected = ansi_screen(usual_line);
+  std::string got;
+  for (const auto end = std::chrono::steady_clock::now() + 60s;
+       got.size() < expected.size() && std::chrono::steady_clock::now() < end;) {
+    pollfd ready{fd, POLLIN, 0};
+    ::poll(&ready, 1, 100);
+    char bytes[4096];
+    const ssize_t count = ::read(fd, bytes, sizeof bytes);
+    if (count > 0) got.append(bytes, static_cast<std::size_t>(count));
+  }
+  runner.join();
+  ::close(fd);
+  EXPECT_EQ(expected, got);
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+}
+
+// Root can give files to other users, and the run can be another user.
+class AsRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files as other users";
+  }
+};
+
+constexpr uid_t user = 12345;
+constexpr uid_t other_user = 23456;
+
+TEST_F(AsRoot, ALinkIsFollowedOnlyWhenItIsTheRunningUsersOrRoots) {
+  struct Case {
+    const char* what;
+    uid_t runner;
+    uid_t link_owner;
+    bool followed;
+  } const cases[] = {
+      {"root, its own link", 0, 0, true},
+      {"root, a user's link", 0, user, false},
+      {"a user, its own link", user, user, true},
+      {"a user, root's link", user, 0, true},
+      {"a user, another user's link", user, other_user, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    prepare(dir, config("lines.dat", "link.ans", ""));
+    dir.write("lines.dat", "A line\r\n");
+    dir.write("target.ans", "old target\r\n");
+    ::chmod(dir.path.c_str(), 01777);  // like /tmp: anyone may add names
+    ::chmod((dir.path / "target.ans").c_str(), 0666);
+    fs::create_symlink("target.ans", dir.path / "link.ans");
+    ASSERT_EQ(0, ::lchown((dir.path / "link.ans").c_str(), c.link_owner, c.link_owner));
+    const uid_t runner = c.runner;
+    const ProgramRun run = run_linepik(dir.path, [runner] {
+      if (runner != 0 && (::setgid(runner) != 0 || ::setuid(runner) != 0)) ::_exit(125);
+    });
+    EXPECT_EQ(0, run.status);
+    if (c.followed) {
+      EXPECT_EQ(plain_banner + ansi_finished, run.out);
+      EXPECT_EQ(ansi_screen(usual_line), dir.read("target.ans"));
+    } else {
+      EXPECT_EQ(plain_banner + data_failure, run.out);
+      EXPECT_EQ("linepik: cannot create screen file link.ans: a symbolic link of another user (uid " +
+                    std::to_string(c.link_owner) + ") is not followed\n",
+                run.err);
+      EXPECT_EQ("old target\r\n", dir.read("target.ans"));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link.ans"));
+  }
+}
+
+TEST_F(AsRoot, AReplacedScreenKeepsItsOwnerGroupAndPermissions) {
+  TempDir dir;
+  prepare(dir);
+  dir.write("screen.ans", "old ansi\r\n");
+  const fs::path screen = dir.path / "screen.ans";
+  ASSERT_EQ(0, ::chown(screen.c_str(), user, other_user));
+  ASSERT_EQ(0, ::chmod(screen.c_str(), 0640));
+  const ProgramRun run = run_linepik(dir.path, [] { ::umask(027); });
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+  struct stat replaced {};
+  ASSERT_EQ(0, ::stat(screen.c_str(), &replaced));
+  EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));
+  EXPECT_EQ(user, replaced.st_uid);
+  EXPECT_EQ(other_user, replaced.st_gid);
+  EXPECT_EQ(0640u, replaced.st_mode & 07777);
+  // A new screen: 0666 less the umask, the running user's.
+  struct stat made {};
+  ASSERT_EQ(0, ::stat((dir.path / "screen.txt").c_str(), &made));
+  EXPECT_EQ(0640u, made.st_mode & 07777);
+  EXPECT_EQ(0u, made.st_uid);
+}
+
+// A directory the user may not write: a screen file there that the user
+// may write is still rewritten, in place.
+TEST_F(AsRoot, AScreenInADirectoryTheUserMayNotWriteIsWrittenInPlace) {
+  TempDir dir;
+  prepare(dir);
+  dir.write("screen.ans", "old ansi\r\n");
+  dir.write("screen.txt", "old mono\r\n");
+  for (const char* name : {"screen.ans", "screen.txt"}) {
+    ASSERT_EQ(0, ::chown((dir.path / name).c_str(), user, user));
+  }
+  ::chmod(dir.path.c_str(), 0755);
+  const ProgramRun run = run_linepik(dir.path, [] {
+    if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(125);
+  });
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));
+  EXPECT_NE(0, shown_line(dir.read("screen.txt"), false));
+}
+
+// Any limit at which the program starts at all ends in a report of the
+// stage in force, exit status 0: never an abort. Below about 2.7 MB the
+// dynamic loader itself cannot map the C library.
+TEST(LowMemory, EveryRunThatStartsEndsWithItsMessage) {
+#if LINEPIK_SANITIZED
+  GTEST_SKIP() << "a sanitizer build needs far more address space";
+#endif
+  const std::string banner_prefix = plain_banner;
+  const std::vector<std::string> endings{"", config_failure, data_failure, ansi_finished + data_failure,
+                                         both_finished};
+  int failures_reported = 0;
+  for (rlim_t kib = 2400; kib <= 4000; kib += 25) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    TempDir dir;
+    prepare(dir);
+    const rlim_t bytes = kib * 1024;
+    const ProgramRun run = run_linepik(dir.path, [bytes] {
+      const rlimit limit{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    // The dynamic loader's own failures end with status 127 before main.
+    if (run.status == 127 && run.out.empty()) continue;
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(0, run.signal);
+    const bool banner_cut = run.out.size() < banner_prefix.size() && banner_prefix.starts_with(run.out);
+    const bool ending_known = run.out.starts_with(banner_prefix) &&
+                              std::count(endings.begin(), endings.end(), run.out.substr(banner_prefix.size())) == 1;
+    EXPECT_TRUE(banner_cut || ending_known) << run.out;
+    if (ending_known && !run.out.ends_with(both_finished)) ++failures_reported;
+  }
+  EXPECT_GT(failures_reported, 0) << "no limit made a run fail: the range no longer fits the program";
+}
+
+}  // namespace
+}  // namespace linepik::testing
