@@ -278,6 +278,39 @@ TEST(BadInput, ScreenFiles) {
   for (const auto& c : cases) check(c);
 }
 
+// Names from LINEPIK.CFG are data: whatever bytes they hold, the cause is
+// one line on standard error, every byte printable, none of them able to
+// retitle or clear a terminal or to forge a second log line.
+TEST(BadInput, NamesWithControlBytesGiveOnePrintableCause) {
+  const std::string hostile = "x\x1b]0;owned\x07\x1b[2J\rlinepik: forged\nline\x7f\xff";
+  const std::string escaped = "x\\x1b]0;owned\\x07\\x1b[2J\\rlinepik: forged\\nline\\x7f\\xff";
+  struct Case {
+    const char* what;
+    std::string configuration;
+    std::string console;
+    std::string cause;  // how the cause begins
+  } const cases[] = {
+      // A CR would end the value in LINEPIK.CFG, so the quotes keep it.
+      {"a data file name", config("\"" + hostile + "\"", "screen.ans", "screen.txt"), data_failure,
+       "linepik: cannot open data file " + escaped + ": "},
+      {"an ANSI screen name", config("lines.dat", "\"" + hostile + "/s.ans\"", "screen.txt"), data_failure,
+       "linepik: cannot create screen file " + escaped + "/s.ans: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("LINEPIK.CFG", c.configuration);
+    dir.write("lines.dat", "A line\r\n");
+    const ProgramRun run = run_linepik(dir.path);
+    EXPECT_EQ(plain_banner + c.console, run.out);
+    ASSERT_TRUE(run.err.ends_with('\n'));
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n'));
+    EXPECT_TRUE(std::all_of(run.err.begin(), run.err.end() - 1, [](char b) { return b >= 0x20 && b < 0x7f; }))
+        << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.cause)) << run.err;
+  }
+}
+
 // Only lines 1 to 1,000 can be chosen; the count stops at 32,767 and the
 // run goes on.
 TEST(BadInput, FortyThousandLines) {

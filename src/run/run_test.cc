@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/fake_platform.h"
 #include "run/banner.h"
 
@@ -156,6 +158,52 @@ TEST(Run, AFailedScreenLeavesTheOldScreensAndStopsTheRun) {
               fake.console.after_banner());
     EXPECT_EQ(23u, static_cast<std::size_t>(std::count(fake.files.contents["s.ans"].begin(),
                                                        fake.files.contents["s.ans"].end(), '\n')));
+  }
+}
+
+// A screen that fails at any point, created, written or put in place,
+// leaves the old one exactly as it was and shows the data-file message in
+// the colour in force; the cause names the screen.
+TEST(Run, AScreenFailingAtEachPointKeepsTheOldOne) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeFiles&, const std::string&)> fail;
+    const char* cause;
+  } const cases[] = {
+      {"refused at creation", [](FakeFiles& f, const std::string& n) { f.refuse_open.insert(n); },
+       "cannot create screen file NAME: Permission denied"},
+      {"no byte written", [](FakeFiles& f, const std::string& n) { f.write_limit[n] = 0; },
+       "cannot write screen file NAME: No space left on device"},
+      {"cut in line 11", [](FakeFiles& f, const std::string& n) { f.write_limit[n] = 30; },
+       "cannot write screen file NAME: No space left on device"},
+      {"cut in the last line", [](FakeFiles& f, const std::string& n) { f.write_limit[n] = 180; },
+       "cannot write screen file NAME: No space left on device"},
+      {"not put in place", [](FakeFiles& f, const std::string& n) { f.refuse_commit.insert(n); },
+       "cannot save screen file NAME: refused by the fake"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string name : {"s.ans", "s.txt"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + name);
+      FakePlatform fake;
+      fake.files.contents["LINEPIK.CFG"] = config("s.ans", "s.txt");
+      fake.files.contents["lines.dat"] = "A line\r\n";
+      fake.files.contents["s.ans"] = "old ansi";
+      fake.files.contents["s.txt"] = "old mono";
+      c.fail(fake.files, name);
+      run(fake.platform());
+      const bool ansi = name == "s.ans";
+      const Events before = ansi ? Events{"[colour 7]", "[pause 1]"}
+                                 : join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]"});
+      EXPECT_EQ(join(before, data_unreadable), fake.console.after_banner());
+      EXPECT_EQ(ansi ? "old ansi" : "old mono", fake.files.contents[name]);
+      if (ansi) {
+        EXPECT_EQ("old mono", fake.files.contents["s.txt"]);
+      }
+      std::string cause = c.cause;
+      cause.replace(cause.find("NAME"), 4, name);
+      EXPECT_EQ(Names{cause}, fake.diagnostics.lines);
+      EXPECT_EQ(0, fake.files.open_now);
+    }
   }
 }
 
