@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -23,14 +24,17 @@ using namespace std::chrono_literals;
 
 constexpr int data_lines = 200;
 
-// "Line 001" to "Line 200": 8 bytes each, indent 35.
+// "Line 001" and up to 29 plus signs: screens of many lengths, so that two
+// writes mixed in one file show.
+std::string data_line(int number) {
+  char line[16];
+  std::snprintf(line, sizeof line, "Line %03d", number);
+  return line + std::string(static_cast<std::size_t>(number % 30), '+');
+}
+
 std::string data_file() {
   std::string lines;
-  char line[16];
-  for (int i = 1; i <= data_lines; ++i) {
-    std::snprintf(line, sizeof line, "Line %03d\r\n", i);
-    lines += line;
-  }
+  for (int i = 1; i <= data_lines; ++i) lines += data_line(i) + "\r\n";
   return lines;
 }
 
@@ -46,7 +50,10 @@ int shown_line(const std::string& screen, bool ansi) {
   if (at == std::string::npos || at + 8 > screen.size()) return 0;
   const int number = std::atoi(screen.substr(at + 5, 3).c_str());
   if (number < 1 || number > data_lines) return 0;
-  const std::string centred = std::string(35, ' ') + screen.substr(at, 8);
+  const std::string line = data_line(number);
+  // Centred in 78 columns, an exact half rounded to the even number.
+  const auto indent = static_cast<std::size_t>(std::nearbyint((78.0 - static_cast<double>(line.size())) / 2));
+  const std::string centred = std::string(indent, ' ') + line;
   return screen == (ansi ? ansi_screen(centred) : mono_screen(centred)) ? number : 0;
 }
 
