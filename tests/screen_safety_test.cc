@@ -309,8 +309,8 @@ TEST_F(AsRoot, AScreenInADirectoryTheUserMayNotWriteIsWrittenInPlace) {
 // stage in force, exit status 0: never an abort. Below about 2.7 MB the
 // dynamic loader itself cannot map the C library.
 TEST(LowMemory, EveryRunThatStartsEndsWithItsMessage) {
-#if LINEPIK_SANITIZED
-  GTEST_SKIP() << "a sanitizer build needs far more address space";
+#if LINEPIK_SANITIZED || LINEPIK_EMULATED
+  GTEST_SKIP() << "a sanitizer build or an emulator needs far more address space";
 #endif
   const std::string banner_prefix = plain_banner;
   const std::vector<std::string> endings{"", config_failure, data_failure, ansi_finished + data_failure,

@@ -89,7 +89,8 @@ class PosixInputFile final : public InputFile {
 // to take bytes, before the write counts as failed: an unattended run must
 // end, whatever holds the file.
 constexpr std::chrono::seconds wait_bound{10};
-constexpr const char* wait_bound_text = "10 s";
+
+std::string bound_text() { return std::to_string(wait_bound.count()) + " s"; }
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -123,7 +124,7 @@ bool write_all(int fd, std::string_view bytes, Deadline deadline, std::string& e
       continue;
     } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!wait_writable(fd, deadline)) {
-        error = std::string("its reader took nothing for ") + wait_bound_text;
+        error = "its reader took nothing for " + bound_text();
         return false;
       }
     } else {
@@ -326,7 +327,7 @@ bool lock_within(int fd, Deadline deadline, std::string& error) {
       return false;
     }
     if (milliseconds_left(deadline) == 0) {
-      error = std::string("another writer held its lock for ") + wait_bound_text;
+      error = "another writer held its lock for " + bound_text();
       return false;
     }
     const timespec pause{0, 10'000'000};
