@@ -305,6 +305,27 @@ TEST_F(AsRoot, AScreenInADirectoryTheUserMayNotWriteIsWrittenInPlace) {
   EXPECT_NE(0, shown_line(dir.read("screen.txt"), false));
 }
 
+// Where no rename over the file is allowed (a sticky directory, the file
+// and the directory of other users) a file the user may write is still
+// rewritten, in place.
+TEST_F(AsRoot, AnotherUsersScreenInAStickyDirectoryIsWrittenInPlace) {
+  TempDir dir;
+  prepare(dir);
+  dir.write("screen.ans", "old ansi\r\n");
+  dir.write("screen.txt", "old mono\r\n");
+  for (const char* name : {"screen.ans", "screen.txt"}) ::chmod((dir.path / name).c_str(), 0666);
+  ::chmod(dir.path.c_str(), 01777);
+  const ProgramRun run = run_linepik(dir.path, [] {
+    if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(125);
+  });
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));
+  struct stat kept {};
+  ASSERT_EQ(0, ::stat((dir.path / "screen.ans").c_str(), &kept));
+  EXPECT_EQ(0u, kept.st_uid);  // the same file, still root's
+}
+
 // Any limit at which the program starts at all ends in a report of the
 // stage in force, exit status 0: never an abort. Below about 2.7 MB the
 // dynamic loader itself cannot map the C library.

@@ -317,6 +317,16 @@ int open_existing_screen(const std::string& name, bool& through_link, std::strin
   return -1;
 }
 
+// In a sticky directory (/tmp) only root and the owners of the file or of
+// the directory may rename over a file; anyone else rewrites it in place.
+bool sticky_forbids_replacing(const std::string& name, const struct stat& file) {
+  const std::string directory = directory_of(name);
+  struct stat status {};
+  if (::stat(directory.empty() ? "." : directory.c_str(), &status) != 0) return false;
+  const uid_t user = ::geteuid();
+  return (status.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && status.st_uid != user;
+}
+
 // Two runs never interleave in one file: each holds the lock from before
 // the file is emptied until it is closed.
 bool lock_within(int fd, Deadline deadline, std::string& error) {
@@ -386,7 +396,7 @@ std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::str
     error = system_reason();
     return nullptr;
   }
-  if (!through_link && S_ISREG(status.st_mode) && status.st_nlink == 1) {
+  if (!through_link && S_ISREG(status.st_mode) && status.st_nlink == 1 && !sticky_forbids_replacing(name, status)) {
     auto screen = replace_screen(name, &status, error, directory_refused);
     // In a directory the user may not write, a file the user may write is
     // still rewritten, in place.
