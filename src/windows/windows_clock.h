@@ -1,0 +1,13 @@
+#pragma once
+
+#include "common/platform.h"
+
+namespace linepik {
+
+// The local time of day from the system clock.
+class WindowsClock final : public Clock {
+ public:
+  TimeOfDay time_of_day() override;
+};
+
+}  // namespace linepik

@@ -1,0 +1,234 @@
+#include "windows/windows_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "common/cp437.h"
+
+namespace linepik {
+namespace {
+
+std::string reason(DWORD code) {
+  char* message = nullptr;
+  const DWORD size = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<char*>(&message), 0, nullptr);
+  std::string text = size > 0 ? std::string(message, size) : "system error " + std::to_string(code);
+  if (message != nullptr) ::LocalFree(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+std::string system_reason() { return reason(::GetLastError()); }
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Hands the handle on; this one closes nothing.
+  HANDLE release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+  // Closes now; false, with the last error set, when the system reports a
+  // failure. The handle is gone either way.
+  bool close() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return ::CloseHandle(handle) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+class WindowsInputFile final : public InputFile {
+ public:
+  explicit WindowsInputFile(HANDLE handle) : handle_(handle) {}
+
+  // The offset goes with each call, not through the handle's position, so
+  // reads from several threads never meet.
+  std::optional<std::size_t> read_at(std::uint64_t offset, char* into, std::size_t size,
+                                     std::string& error) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (::ReadFile(handle_.get(), into, wanted, &done, &at)) return done;
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_HANDLE_EOF) return 0;
+    error = reason(code);
+    return std::nullopt;
+  }
+
+  std::optional<FileStamp> stamp(std::string& error) override {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle_.get(), &info)) {
+      error = system_reason();
+      return std::nullopt;
+    }
+    const auto size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    const auto ticks = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+    return FileStamp{size, static_cast<std::int64_t>(ticks) * 100};  // 100-ns ticks
+  }
+
+ private:
+  Handle handle_;
+};
+
+bool write_all(HANDLE handle, std::string_view bytes, std::string& error) {
+  while (!bytes.empty()) {
+    DWORD done = 0;
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!::WriteFile(handle, bytes.data(), size, &done, nullptr)) {
+      error = system_reason();
+      return false;
+    }
+    if (done == 0) {
+      error = reason(ERROR_DISK_FULL);
+      return false;
+    }
+    bytes.remove_prefix(done);
+  }
+  return true;
+}
+
+// A device such as NUL or CON: written in place, nothing to replace.
+class DeviceScreenFile final : public ScreenFile {
+ public:
+  explicit DeviceScreenFile(HANDLE handle) : handle_(handle) {}
+  bool write(std::string_view bytes, std::string& error) override { return write_all(handle_.get(), bytes, error); }
+  bool commit(std::string& error) override {
+    if (handle_.close()) return true;
+    error = system_reason();
+    return false;
+  }
+
+ private:
+  Handle handle_;
+};
+
+// A screen on the disk: written whole to a new file beside the old one,
+// which then takes the old one's place in one step. Until then readers see
+// the old screen; dropped before that, the new file goes and the old screen
+// stays.
+class ReplacingScreenFile final : public ScreenFile {
+ public:
+  ReplacingScreenFile(HANDLE handle, std::wstring temporary, std::wstring target)
+      : handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  ~ReplacingScreenFile() override {
+    if (!committed_) {
+      if (handle_.valid()) handle_.close();
+      ::DeleteFileW(temporary_.c_str());
+    }
+  }
+  ReplacingScreenFile(const ReplacingScreenFile&) = delete;
+  ReplacingScreenFile& operator=(const ReplacingScreenFile&) = delete;
+
+  bool write(std::string_view bytes, std::string& error) override { return write_all(handle_.get(), bytes, error); }
+
+  // A screen must be on the disk when the run says it is finished.
+  bool commit(std::string& error) override {
+    if (!::FlushFileBuffers(handle_.get()) || !handle_.close()) {
+      error = system_reason();
+      return false;
+    }
+    if (!::MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = system_reason();
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  Handle handle_;
+  std::wstring temporary_;
+  std::wstring target_;
+  bool committed_ = false;
+};
+
+// Beside the target, so that the move stays within one volume; a name of
+// its own for each screen of this process.
+HANDLE create_temporary(const std::wstring& target, std::wstring& temporary) {
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = target + L".~" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++serial) + L".tmp";
+    const HANDLE handle =
+        ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return handle;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+std::wstring wide_name(const Text& name) {
+  std::wstring wide;
+  for (const char byte : name) {
+    if (byte == '\0') break;
+    wide += static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(byte)));
+  }
+  return wide;
+}
+
+// Only files on a disk are read: a console, a pipe or a device would block
+// or never end, and a directory is no data file.
+std::unique_ptr<InputFile> WindowsFiles::open_for_reading(const Text& name, std::string& error) {
+  const HANDLE handle =
+      ::CreateFileW(wide_name(name).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = system_reason();
+    return nullptr;
+  }
+  auto file = std::make_unique<WindowsInputFile>(handle);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = "not a regular file";
+    return nullptr;
+  }
+  return file;
+}
+
+// An existing name that is no disk file (NUL, CON, a pipe) is written in
+// place; a disk file, or a name not there yet, is replaced whole. A name
+// the system refuses for writing (a read-only file, a directory) is refused
+// here, before anything is written.
+std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::string& error) {
+  const std::wstring target = wide_name(name);
+  Handle existing(
+      ::CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (existing.valid()) {
+    if (::GetFileType(existing.get()) != FILE_TYPE_DISK) return std::make_unique<DeviceScreenFile>(existing.release());
+    existing.close();
+  } else {
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND) {
+      error = reason(code);
+      return nullptr;
+    }
+  }
+  std::wstring temporary;
+  const HANDLE handle = create_temporary(target, temporary);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = system_reason();
+    return nullptr;
+  }
+  return std::make_unique<ReplacingScreenFile>(handle, std::move(temporary), target);
+}
+
+}  // namespace linepik
