@@ -160,6 +160,24 @@ TEST_F(WindowsFilesTest, DroppedScreenLeavesTheOldOneAndNoTemporary) {
   EXPECT_EQ(std::vector<std::string>{"screen.txt"}, names());
 }
 
+// A reader that does not share deletion keeps the old screen in place: the
+// move fails, the run is told so, and the new file goes.
+TEST_F(WindowsFilesTest, ScreenThatCannotTakeTheOldOnesPlaceLeavesNoTemporary) {
+  write("screen.txt", "old");
+  const HANDLE reader = ::CreateFileW(L"screen.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+  auto screen = files.create_screen("screen.txt", error);
+  ASSERT_NE(nullptr, screen) << error;
+  ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+  EXPECT_FALSE(screen->commit(error));
+  EXPECT_FALSE(error.empty());
+  screen.reset();
+  ::CloseHandle(reader);
+  EXPECT_EQ("old", read("screen.txt"));
+  EXPECT_EQ(std::vector<std::string>{"screen.txt"}, names());
+}
+
 TEST_F(WindowsFilesTest, ScreenOnADeviceIsWrittenInPlace) {
   auto screen = files.create_screen("NUL", error);
   ASSERT_NE(nullptr, screen) << error;
