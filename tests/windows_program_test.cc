@@ -179,6 +179,9 @@ TEST(WindowsProgram, WritesWhatThePosixBuildWrites) {
          fs::create_directory(d.path / "lines.dat");
        },
        data_failure, {}},
+      {"a data file name of 3,000 bytes",
+       [](const TempDir& d) { write_config(d, config(std::string(3000, 'n'), "screen.ans", "screen.txt")); },
+       data_failure, {}},
       {"data file a device", [](const TempDir& d) { write_config(d, config("NUL", "screen.ans", "screen.txt")); },
        data_failure, {}},
       {"empty data file", [](const TempDir& d) { d.write("lines.dat", "\x1a" "A line\r\n"); }, data_failure, {}},
@@ -233,7 +236,13 @@ TEST(WindowsProgram, WritesWhatThePosixBuildWrites) {
     EXPECT_EQ(0u, run.status);
     EXPECT_EQ(plain_banner + c.console, run.out);
     EXPECT_EQ(c.console.ends_with("DONE..............\n"), run.err.empty()) << run.err;
-    EXPECT_EQ(std::string::npos, run.err.find('\r')) << run.err;
+    // A diagnostic is one line, LF-ended as on POSIX, however long.
+    if (!run.err.empty()) {
+      EXPECT_TRUE(run.err.starts_with("linepik: ")) << run.err;
+      EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+      EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
+      EXPECT_EQ(std::string::npos, run.err.find('\r')) << run.err;
+    }
     EXPECT_EQ(expected, dir.contents());
   }
 }

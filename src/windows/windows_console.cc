@@ -92,11 +92,22 @@ void PlainConsole::write_text(std::string_view text) { write_all(STD_OUTPUT_HAND
 
 void PlainConsole::write_line(std::string_view text) { write_line_out(text); }
 
+// One write, so that lines from overlapping runs never mix, and nothing
+// allocated: the cause of running out of memory must still get out. A line
+// too long for the buffer goes in three writes.
 void StandardErrorDiagnostics::line(std::string_view text) {
-  std::string whole = "linepik: ";
-  whole += text;
-  whole += '\n';
-  write_all(STD_ERROR_HANDLE, whole);
+  constexpr std::string_view prefix = "linepik: ";
+  char whole[2048];
+  if (prefix.size() + text.size() + 1 <= sizeof whole) {
+    prefix.copy(whole, prefix.size());
+    text.copy(whole + prefix.size(), text.size());
+    whole[prefix.size() + text.size()] = '\n';
+    write_all(STD_ERROR_HANDLE, std::string_view(whole, prefix.size() + text.size() + 1));
+    return;
+  }
+  write_all(STD_ERROR_HANDLE, prefix);
+  write_all(STD_ERROR_HANDLE, text);
+  write_all(STD_ERROR_HANDLE, "\n");
 }
 
 }  // namespace linepik
