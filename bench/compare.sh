@@ -5,7 +5,8 @@
 # and peak resident memory.
 #
 #   bench/compare.sh [BUILD_DIR]     (default: build; needs linepik and
-#                                     linepik_make_data built there)
+#                                     linepik_make_data built there, which
+#                                     takes -DLINEPIK_BENCH=ON)
 #
 # Uses hyperfine when installed (apt-get install -y hyperfine), else plain
 # repeated timing; peak memory comes from /usr/bin/time -v (apt package
@@ -16,7 +17,7 @@ build=$(cd "${1:-build}" && pwd)
 linepik=$build/linepik
 make_data=$build/linepik_make_data
 for program in "$linepik" "$make_data"; do
-  [[ -x $program ]] || { echo "missing $program: build first (cmake --build ${1:-build})" >&2; exit 1; }
+  [[ -x $program ]] || { echo "missing $program: configure with -DLINEPIK_BENCH=ON and build first (cmake --build ${1:-build})" >&2; exit 1; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/linepik-compare-XXXXXX")

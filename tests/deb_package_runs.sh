@@ -27,11 +27,14 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "Depends does not name libc6"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/linepik usr/share/man/man1/linepik.1 \
+for file in usr/bin/linepik usr/share/man/man1/linepik.1.gz \
+            usr/share/doc/linepik/copyright usr/share/doc/linepik/changelog.Debian.gz \
             usr/share/doc/linepik/examples/LINEPIK.CFG usr/share/doc/linepik/examples/LINES.DAT; do
   [ -f "$root/$file" ] || fail "missing /$file"
 done
 [ -x "$root/usr/bin/linepik" ] || fail "/usr/bin/linepik is not executable"
+# The packaged manual page is the one in the tree, compressed.
+gzip -dc "$root/usr/share/man/man1/linepik.1.gz" | cmp - "$source_dir/man/linepik.1" || fail "manual page differs"
 # The example is CR LF byte for byte; packing must not change a byte.
 cmp "$source_dir/examples/LINEPIK.CFG" "$root/usr/share/doc/linepik/examples/LINEPIK.CFG" || fail "LINEPIK.CFG changed"
 cmp "$source_dir/examples/LINES.DAT" "$root/usr/share/doc/linepik/examples/LINES.DAT" || fail "LINES.DAT changed"
