@@ -109,5 +109,7 @@ command_line "clear; $linepik & sleep 1; stty -g > during3; cut -d' ' -f3 /proc/
 wait_for "third-3"
 same_file before during3
 same_file before after3
-grep -qx '[RS]' "$work/state3" || fail "the background run was in state $(cat "$work/state3")"
+# Running, sleeping or waiting on the disk (a screen's sync) are all fine;
+# stopped (T) is the fault.
+grep -qx '[RSD]' "$work/state3" || fail "the background run was in state $(cat "$work/state3")"
 echo "PASS"
