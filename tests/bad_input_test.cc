@@ -59,7 +59,7 @@ std::string random_bytes(std::uint32_t seed, std::size_t count) {
 
 std::string numbered_lines(int count) {
   std::string lines;
-  char line[16];
+  char line[24];  // room for any int, so the compiler sees nothing cut
   for (int i = 1; i <= count; ++i) {
     std::snprintf(line, sizeof line, "Line %05d\r\n", i);
     lines += line;
