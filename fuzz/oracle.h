@@ -44,7 +44,7 @@ inline std::optional<std::vector<std::string>> reference_lines(const std::string
         if (i < content.size() && content[i] == '\n') ++i;
         break;
       }
-      previous = byte == '\0' ? 0 : byte;
+      previous = byte == '\0' ? '\0' : byte;
       if (byte != '\0') line += byte;
     }
     if (line.size() > 32766) return std::nullopt;
