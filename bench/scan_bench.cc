@@ -11,6 +11,7 @@
 #include "choice/data_file.h"
 #include "choice/line_reader.h"
 #include "choice/line_scan.h"
+#include "support/line_reader_end.h"
 #include "support/fake_platform.h"
 #include "data_lines.h"
 

@@ -22,8 +22,9 @@ Outcome read_config(const std::string& bytes, std::size_t largest_read) {
   fake.contents[Text(config_file_name)] = bytes;
   fake.largest_read = largest_read;
   Outcome outcome;
+  Warnings warnings;
   try {
-    outcome.settings = read_settings(fake, [&] { outcome.first_field_read = true; });
+    outcome.settings = read_settings(fake, [&] { outcome.first_field_read = true; }, warnings);
   } catch (const StageError&) {
   }
   outcome.most_open = fake.most_open;

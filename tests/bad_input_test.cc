@@ -80,6 +80,12 @@ struct BadInput {
   rlim_t size_limit = RLIM_INFINITY;  // the child's file-size limit, in bytes
 };
 
+long count_of(const std::string& text, const std::string& part) {
+  long count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 void check(const BadInput& c) {
   SCOPED_TRACE(c.what);
   TempDir dir;
@@ -105,7 +111,16 @@ void check(const BadInput& c) {
   EXPECT_EQ(0, run.signal);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + c.console, run.out);
-  EXPECT_EQ(c.console.ends_with("DONE..............\n"), run.err.empty()) << run.err;
+  // A failure says its cause in one line; a run that succeeds says at most
+  // warnings.
+  const std::string err_lines = "\n" + run.err;
+  if (c.console.ends_with(done_line + "\n")) {
+    EXPECT_EQ(std::count(err_lines.begin(), err_lines.end(), '\n') - 1, count_of(err_lines, "\nlinepik: warning: "))
+        << run.err;
+  } else {
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    EXPECT_TRUE(run.err.starts_with("linepik: ") && count_of(err_lines, "\nlinepik: warning: ") == 0) << run.err;
+  }
   Snapshot after = snapshot(dir.path);
   for (const auto& [name, bytes] : c.changed) {
     if (!after.count(name)) continue;
@@ -134,14 +149,14 @@ TEST(BadInput, Configuration) {
       {"Ctrl-Z first", [](const TempDir& d) { write_config(d, "\x1a" + usual_config); }, config_failure, {}},
       {"one field", [](const TempDir& d) { write_config(d, "Hello\r\n"); }, data_failure, {}},
       {"seven fields",
-       [](const TempDir& d) { write_config(d, crlf({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono", "World",
+       [](const TempDir& d) { write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono", "World",
                                                     "b.white"})); },
        data_failure, {}},
       {"field 1 of 40,000 bytes",
        [&](const TempDir& d) { write_config(d, forty_thousand + usual_config.substr(5)); }, config_failure, {}},
       {"field 5 of 40,000 bytes, quoted",
        [&](const TempDir& d) {
-         write_config(d, crlf({"Hello", "lines.dat", "screen.ans", "screen.txt", "\"" + forty_thousand + "\"",
+         write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "\"" + forty_thousand + "\"",
                                "World", "b.white", "cyan"}));
        },
        data_failure, {}},
@@ -226,7 +241,7 @@ TEST(BadInput, ScreenFiles) {
       // A long first line makes the MONO screen the longer one.
       {"MONO screen stopped by the file-size limit",
        [&](const TempDir& d) {
-         write_config(d, crlf({"Hello", "lines.dat", "screen.ans", "screen.txt", long_first, "World", "b.white",
+         write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", long_first, "World", "b.white",
                                "cyan"}));
        },
        ansi_finished + data_failure, {{"screen.ans", ansi}}, ansi.size()},

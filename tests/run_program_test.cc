@@ -77,7 +77,7 @@ TEST(Program, ShippedExampleRuns) {
   EXPECT_TRUE(run.out.ends_with("  DONE..............\n"));
   const std::string mono = dir.read("SCREEN.TXT");
   EXPECT_EQ(23, std::count(mono.begin(), mono.end(), '\n'));
-  EXPECT_TRUE(mono.ends_with(footer + crlf(std::vector<std::string>(8))));
+  EXPECT_TRUE(mono.ends_with(footer + crlf_lines(std::vector<std::string>(8))));
   EXPECT_TRUE(dir.read("SCREEN.ANS").starts_with("\x1b[J\r\n"));
 }
 

@@ -63,7 +63,7 @@ const std::string run_shown = banner_shown() +
 
 void write_fixture(const TempDir& dir) {
   dir.write("LINEPIK.CFG",
-            crlf({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono first", "World", "b.white", "cyan"}));
+            crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono first", "World", "b.white", "cyan"}));
   dir.write("lines.dat", "A line\r\n");
 }
 

@@ -134,7 +134,7 @@ TEST(WindowsProgram, ShippedExampleRuns) {
   EXPECT_EQ(23, std::count(mono.begin(), mono.end(), '\n'));
   EXPECT_EQ(23, std::count(mono.begin(), mono.end(), '\r'));
   EXPECT_TRUE(mono.starts_with("Screen of the night\r\n"));
-  EXPECT_TRUE(mono.ends_with(footer + crlf(std::vector<std::string>(8))));
+  EXPECT_TRUE(mono.ends_with(footer + crlf_lines(std::vector<std::string>(8))));
   EXPECT_TRUE(dir.read("SCREEN.ANS").starts_with("\x1b[J\r\n"));
 }
 
@@ -168,7 +168,7 @@ TEST(WindowsProgram, WritesWhatThePosixBuildWrites) {
        config_failure, {}},
       {"bad colour",
        [](const TempDir& d) {
-         write_config(d, crlf({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono first", "World", "mauve",
+         write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono first", "World", "mauve",
                                "cyan"}));
        },
        colour_failure, {}},

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "choice/line_count.h"
+#include "common/failure.h"
 #include "common/platform.h"
 #include "common/text.h"
 
@@ -24,6 +25,10 @@ DataFile open_data_file(Files& files, const Text& name);
 // as one of 1,000 lines does. Throws StageError on a read error and for a
 // line longer than max_line_length.
 LineCount count_lines(DataFile& data);
+
+// The likely mistakes a count of the data file `name` shows: LF line ends,
+// more lines than can be drawn, a blank line that a draw could pick.
+void add_count_warnings(const Text& name, const LineCount& count, Warnings& warnings);
 
 // Line `line_number` (from 1), reading no further. Throws StageError as
 // above, when the file has fewer lines, and when it changed since it was

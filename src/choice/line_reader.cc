@@ -1,14 +1,13 @@
 #include "choice/line_reader.h"
 
+#include <string>
+
 #include "common/failure.h"
 
 namespace linepik {
 
-bool at_end(LineReader& reader) {
-  if (reader.bytes.at_end) return true;
-  if (!read_byte(reader.bytes)) return true;
-  give_back(reader.bytes);
-  return false;
+std::string line_too_long(const Text& name) {
+  return name + " has a line longer than " + std::to_string(max_line_length) + " bytes";
 }
 
 Text read_line(LineReader& reader) {
@@ -17,14 +16,9 @@ Text read_line(LineReader& reader) {
   Text line;
   bool after_lf = false;
   for (; byte; byte = read_byte(reader.bytes)) {
-    if (*byte == '\r' && !after_lf) {
-      const auto next = read_byte(reader.bytes);
-      if (next && *next != '\n') give_back(reader.bytes);
-      break;
-    }
-    after_lf = *byte == '\n';
+    if (ends_line(reader.bytes, *byte, after_lf)) break;
     if (*byte == '\0') continue;
-    if (line.size() == max_line_length) throw StageError(reader.bytes.name + ": a line is too long");
+    if (line.size() == max_line_length) throw StageError(line_too_long(reader.bytes.name));
     line.push_back(static_cast<char>(*byte));
   }
   return line;

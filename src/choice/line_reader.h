@@ -15,8 +15,9 @@ struct LineReader {
   ByteReader bytes;
 };
 
-// True when no content byte remains. Throws StageError on a read error.
-bool at_end(LineReader& reader);
+// The cause when a line of the data file `name` is longer than
+// max_line_length.
+std::string line_too_long(const Text& name);
 
 // The next line. Throws StageError when no content byte remains, on a read
 // error, and for a line longer than max_line_length.

@@ -12,6 +12,7 @@
 #include "choice/data_file.h"
 #include "choice/line_reader.h"
 #include "choice/line_scan.h"
+#include "support/line_reader_end.h"
 #include "common/failure.h"
 #include "support/fake_platform.h"
 
@@ -44,8 +45,8 @@ void fill(FakeFiles& fake, const std::string& content, const Feed& feed) {
   if (feed.read_error_at) fake.read_error_at["DATA"] = *feed.read_error_at;
 }
 
-// The counting loop over read_line and at_end, the one definition of the
-// line rule.
+// The counting loop over read_line and at_end: the byte-by-byte reading
+// that the program's second pass uses to fetch the chosen line.
 Outcome reference_count(const std::string& content, const Feed& feed, std::size_t block_size) {
   FakeFiles fake;
   fill(fake, content, feed);

@@ -8,7 +8,7 @@
 namespace linepik {
 
 float clock_time(const TimeOfDay& time) {
-  const int hundredths = ((time.hours * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
+  const int hundredths = hundredths_of_day(time);
   // Below 2^24, so the conversion is exact; the division rounds once, to even.
   return static_cast<float>(hundredths) / 100.0f;
 }

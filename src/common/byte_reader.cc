@@ -46,6 +46,16 @@ std::optional<unsigned char> read_byte_refilling(ByteReader& reader) {
 
 void give_back(ByteReader& reader) { --reader.position; }
 
+bool ends_line(ByteReader& reader, unsigned char byte, bool& after_lf) {
+  if (byte == '\r' && !after_lf) {
+    const auto next = read_byte(reader);
+    if (next && *next != '\n') give_back(reader);
+    return true;
+  }
+  after_lf = byte == '\n';
+  return false;
+}
+
 std::string_view read_block(ByteReader& reader) {
   if (reader.at_end || !fill(reader)) return {};
   const char* start = reader.block.data() + reader.position;

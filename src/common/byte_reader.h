@@ -43,6 +43,12 @@ inline std::optional<unsigned char> read_byte(ByteReader& reader) {
 // right after a read_byte that gave a byte.
 void give_back(ByteReader& reader);
 
+// The line-end step of both the configuration's field rule and the data
+// file's line rule: a CR ends a line, together with an LF straight after
+// it, unless it comes straight after an LF. `after_lf` carries the byte
+// before from one call to the next. True when `byte` ended a line.
+bool ends_line(ByteReader& reader, unsigned char byte, bool& after_lf);
+
 // The rest of the content in the current block, reading the next block when
 // none is left; empty at the end of the content. Every byte handed out is
 // consumed. Throws StageError when the system reports a read error.

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace linepik {
 
@@ -14,5 +15,9 @@ enum class Failure { config_unreadable, no_screen_files, bad_colour, data_unread
 struct StageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// Likely mistakes that stages note on the way; said only when the run
+// succeeds, one line each.
+using Warnings = std::vector<std::string>;
 
 }  // namespace linepik

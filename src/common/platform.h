@@ -84,6 +84,11 @@ struct TimeOfDay {
   int hundredths = 0;
 };
 
+// Hundredths of a second since midnight: below 8,640,000.
+inline int hundredths_of_day(const TimeOfDay& time) {
+  return ((time.hours * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
+}
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -91,12 +96,15 @@ class Clock {
   virtual TimeOfDay time_of_day() = 0;
 };
 
-// Lines for the user beside the console: the cause of a failure, a warning.
-// Never on the console itself.
+// Lines for the user beside the console, each one line of printable text;
+// never on the console itself.
 class Diagnostics {
  public:
   virtual ~Diagnostics() = default;
+  // The cause of a failure.
   virtual void line(std::string_view text) = 0;
+  // A likely mistake in a run that went on as usual.
+  virtual void warning(std::string_view text) = 0;
 };
 
 // The seam as one run sees it.

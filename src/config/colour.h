@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "common/screen_text.h"
+#include "common/settings.h"
 #include "common/text.h"
 
 namespace linepik {
@@ -24,5 +26,9 @@ inline constexpr std::array<ColourName, 14> colour_table{{
 // The SGR parameter text of a colour name; only A to Z are folded to lower
 // case, nothing is trimmed. Throws StageError for a name not in the table.
 Text resolve_colour(const Text& name);
+
+// Both colours of the ANSI screen. Throws StageError naming the value and
+// the text found when either is no colour name.
+ScreenColours resolve_colours(const Settings& settings);
 
 }  // namespace linepik

@@ -29,5 +29,31 @@ TEST(ResolveColour, NamesThatMatchNothing) {
   }
 }
 
+TEST(ResolveColours, CauseNamesTheValueAndTheTextFound) {
+  Settings settings;
+  settings.title_colour = "B.White";
+  settings.line_colour = "cyan";
+  const ScreenColours colours = resolve_colours(settings);
+  EXPECT_EQ("0;1;37m", colours.title_sgr);
+  EXPECT_EQ("0;0;36m", colours.line_sgr);
+
+  const std::pair<std::pair<const char*, const char*>, const char*> rows[] = {
+      {{"black", "cyan"}, "LINEPIK.CFG value 7 (title colour): \"black\" is no colour name"},
+      {{"red", "World"}, "LINEPIK.CFG value 8 (line colour): \"World\" is no colour name"},
+      {{"", ""}, "LINEPIK.CFG value 7 (title colour): \"\" is no colour name"},
+  };
+  for (const auto& [names, cause] : rows) {
+    SCOPED_TRACE(cause);
+    settings.title_colour = names.first;
+    settings.line_colour = names.second;
+    try {
+      resolve_colours(settings);
+      ADD_FAILURE() << "no failure";
+    } catch (const StageError& error) {
+      EXPECT_STREQ(cause, error.what());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace linepik

@@ -1,105 +1,104 @@
 #include "config/read_field.h"
 
-#include "common/failure.h"
-
 namespace linepik {
 namespace {
 
-// The raw text of one field may hold leading blanks besides its value;
-// this bounds the memory one field can take.
-constexpr std::size_t max_raw_length = 2 * max_text_length + 2;
-
-void append(Text& raw, unsigned char byte) {
-  if (raw.size() == max_raw_length) throw StageError("configuration field too long");
-  raw.push_back(static_cast<char>(byte));
+// Every byte counts, spaces too: a quoted value.
+void keep(Text& value, unsigned char byte) {
+  if (value.size() == max_text_length) throw ValueTooLong();
+  value.push_back(static_cast<char>(byte));
 }
 
-// After a CR the field has ended; an LF directly after it belongs to it.
-void take_lf_after_cr(ByteReader& reader) {
-  const auto next = read_byte(reader);
-  if (next && *next != '\n') give_back(reader);
-}
+// An unquoted value, whose trailing spaces are no part of it: spaces are
+// held back as a count until another byte follows, so that any number of
+// them takes no memory.
+struct TrimmedValue {
+  Text text;
+  std::size_t held_spaces = 0;
+};
 
-// From just after the opening quote. The quote itself is the raw text's
-// first byte, which tells the extraction that the value is quoted.
-void collect_quoted(ByteReader& reader, Text& raw) {
-  while (true) {
-    const auto byte = read_byte(reader);
-    if (!byte) return;  // an unclosed quote ends at the end of data
-    if (*byte == '"') break;
-    if (*byte != '\0') append(raw, *byte);
-  }
-  while (true) {
-    const auto byte = read_byte(reader);
-    if (!byte || *byte == ',') return;
-    if (*byte == ' ') continue;
-    if (*byte == '\r') {
-      take_lf_after_cr(reader);
-    } else {
-      give_back(reader);  // it starts the next field
-    }
+void add(TrimmedValue& value, unsigned char byte) {
+  if (byte == ' ') {
+    ++value.held_spaces;
     return;
   }
+  if (value.text.size() + value.held_spaces >= max_text_length) throw ValueTooLong();
+  value.text.append(value.held_spaces, ' ');
+  value.held_spaces = 0;
+  value.text.push_back(static_cast<char>(byte));
 }
 
-void collect_unquoted(ByteReader& reader, Text& raw, unsigned char first) {
+// From just after the opening quote to the end of the field.
+Text collect_quoted(ByteReader& reader) {
+  Text value;
+  while (true) {
+    const auto byte = read_byte(reader);
+    if (!byte) return value;  // an unclosed quote ends at the end of data
+    if (*byte == '"') break;
+    if (*byte != '\0') keep(value, *byte);
+  }
+  while (true) {
+    const auto byte = read_byte(reader);
+    if (!byte || *byte == ',') return value;
+    if (*byte == ' ') continue;
+    bool after_lf = false;
+    if (!ends_line(reader, *byte, after_lf)) give_back(reader);  // it starts the next field
+    return value;
+  }
+}
+
+// Leading blanks are skipped. A quote after them opens a value that ends at
+// the next quote, and the rest of the field is dropped; a comma still ends
+// the field there, as the quote protects nothing.
+Text collect_unquoted(ByteReader& reader, unsigned char first, bool& lone_lf_dropped) {
+  enum class Part { leading, plain, quoted, after_quote };
+  Part part = Part::leading;
+  TrimmedValue plain;
+  Text quoted;
   bool after_lf = false;
   for (std::optional<unsigned char> byte = first; byte; byte = read_byte(reader)) {
-    switch (*byte) {
-      case ',':
-        return;
-      case '\r':
-        if (!after_lf) {
-          take_lf_after_cr(reader);
-          return;
+    if (*byte == ',') break;
+    const bool was_after_lf = after_lf;
+    if (ends_line(reader, *byte, after_lf)) break;
+    if (*byte == '\n') lone_lf_dropped = true;
+    if (*byte == '\n' || *byte == '\0' || (*byte == '\r' && was_after_lf)) continue;
+    switch (part) {
+      case Part::leading:
+        if (*byte == ' ' || *byte == '\t') break;
+        if (*byte == '"') {
+          part = Part::quoted;
+          break;
         }
-        after_lf = false;  // a CR straight after LFs is dropped, not an end
+        part = Part::plain;
+        add(plain, *byte);
         break;
-      case '\n':
-        after_lf = true;
+      case Part::plain:
+        add(plain, *byte);
         break;
-      case '\0':
-        after_lf = false;
+      case Part::quoted:
+        if (*byte == '"') {
+          part = Part::after_quote;
+        } else {
+          keep(quoted, *byte);
+        }
         break;
-      default:
-        after_lf = false;
-        append(raw, *byte);
+      case Part::after_quote:
+        break;
     }
   }
-}
-
-Text extract_value(const Text& raw) {
-  const std::size_t start = raw.find_first_not_of(" \t\n");
-  if (start == Text::npos) return {};
-  Text value;
-  if (raw[start] == '"') {
-    const std::size_t end = raw.find('"', start + 1);
-    value = raw.substr(start + 1, end == Text::npos ? Text::npos : end - start - 1);
-  } else {
-    value = raw.substr(start, raw.find(',', start) - start);
-    value.erase(value.find_last_not_of(' ') + 1);
-  }
-  if (value.size() > max_text_length) throw StageError("configuration field too long");
-  return value;
+  return part == Part::plain ? plain.text : quoted;
 }
 
 }  // namespace
 
-Text read_field(ByteReader& reader) {
+std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped) {
   std::optional<unsigned char> first;
   do {
     first = read_byte(reader);
-    if (!first) throw StageError("configuration file ends before the field");
+    if (!first) return std::nullopt;
   } while (*first == ' ');
-
-  Text raw;
-  if (*first == '"') {
-    raw.push_back('"');
-    collect_quoted(reader, raw);
-  } else {
-    collect_unquoted(reader, raw, *first);
-  }
-  return extract_value(raw);
+  if (*first == '"') return collect_quoted(reader);
+  return collect_unquoted(reader, *first, lone_lf_dropped);
 }
 
 }  // namespace linepik

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <functional>
+#include <string>
 #include <string_view>
 
+#include "common/failure.h"
 #include "common/platform.h"
 #include "common/settings.h"
 
@@ -10,12 +13,21 @@ namespace linepik {
 
 inline constexpr std::string_view config_file_name = "LINEPIK.CFG";
 
+// What each value of LINEPIK.CFG is for, in file order from value 1.
+inline constexpr std::array<std::string_view, 8> config_value_roles{
+    "title left", "data file", "ANSI screen file", "MONO screen file",
+    "MONO first line", "title right", "title colour", "line colour"};
+
+// A value as the diagnostics name it: "value 7 (title colour)".
+std::string config_value_label(std::size_t number);
+
 // Opens LINEPIK.CFG in the current directory, reads its eight fields and
 // closes it. `after_first_field` is called once the first field is read:
-// from then on a failure is no longer one of opening the file.
-// Throws StageError when the file cannot be opened or read, or holds fewer
-// than eight fields.
-Settings read_settings(Files& files, const std::function<void()>& after_first_field);
+// from then on a failure is no longer one of opening the file. Lines ended
+// by a lone LF leave a warning.
+// Throws StageError when the file cannot be opened or read, holds fewer
+// than eight fields, or a value is too long.
+Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings);
 
 // Throws StageError when neither screen file is named.
 void check_screen_files(const Settings& settings);

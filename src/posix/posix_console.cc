@@ -99,15 +99,22 @@ void PlainConsole::write_text(std::string_view text) { write_all(STDOUT_FILENO, 
 
 void PlainConsole::write_line(std::string_view text) { write_line_out(text); }
 
-// One write, so that lines from overlapping runs never mix, and nothing
-// allocated: the cause of running out of memory must still get out.
-void StandardErrorDiagnostics::line(std::string_view text) {
-  constexpr std::string_view prefix = "linepik: ";
+namespace {
+
+// One write a line, so that lines from overlapping runs never mix, and
+// nothing allocated: the cause of running out of memory must still get out.
+void write_diagnostic(std::string_view prefix, std::string_view text) {
   iovec parts[] = {{const_cast<char*>(prefix.data()), prefix.size()},
                    {const_cast<char*>(text.data()), text.size()},
                    {const_cast<char*>("\n"), 1}};
   while (::writev(STDERR_FILENO, parts, 3) < 0 && errno == EINTR) {
   }
 }
+
+}  // namespace
+
+void StandardErrorDiagnostics::line(std::string_view text) { write_diagnostic("linepik: ", text); }
+
+void StandardErrorDiagnostics::warning(std::string_view text) { write_diagnostic("linepik: warning: ", text); }
 
 }  // namespace linepik

@@ -34,10 +34,12 @@ class PlainConsole final : public Console {
   void pause_seconds(int) override {}
 };
 
-// Standard error, one line a diagnostic.
+// Standard error, one line a diagnostic: "linepik: " and the cause, or
+// "linepik: warning: " and the warning.
 class StandardErrorDiagnostics final : public Diagnostics {
  public:
   void line(std::string_view text) override;
+  void warning(std::string_view text) override;
 };
 
 }  // namespace linepik

@@ -1,5 +1,7 @@
 #include "run/banner.h"
 
+#include "run/palette.h"
+
 namespace linepik {
 
 void show_banner(Console& console) {

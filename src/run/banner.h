@@ -7,10 +7,6 @@
 
 namespace linepik {
 
-inline constexpr int banner_foreground = 11;  // light cyan
-inline constexpr int message_foreground = 7;  // white
-inline constexpr int background = 0;          // black, the whole run
-
 // Seven lines of 35 code page 437 characters: the frame, the name in
 // single-line box characters, the credit and the version.
 inline constexpr std::array<std::string_view, 7> banner_lines{

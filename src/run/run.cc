@@ -7,18 +7,17 @@
 
 #include "choice/data_file.h"
 #include "choice/random_generator.h"
+#include "common/failure.h"
+#include "common/log_text.h"
 #include "config/colour.h"
 #include "config/read_settings.h"
-#include "common/log_text.h"
 #include "run/banner.h"
+#include "run/palette.h"
 #include "screens/prepare_text.h"
 #include "screens/screen_files.h"
 
 namespace linepik {
 namespace {
-
-constexpr int ansi_foreground = 6;  // brown
-constexpr int mono_foreground = 5;  // magenta
 
 void show_ansi_finished(Console& console) {
   console.set_colour(ansi_foreground, std::nullopt);
@@ -33,6 +32,98 @@ void show_mono_finished(Console& console) {
   console.write_line("");
   console.write_line("  DONE..............");
 }
+
+// prepare_text, its failure said in the user's terms as `cause`.
+ScreenText prepare_or_explain(const Text& raw, const std::string& cause) {
+  try {
+    return prepare_text(raw);
+  } catch (const StageError&) {
+    throw StageError(cause);
+  }
+}
+
+// The chosen line and the likely mistakes the data file shows.
+Text choose_line(const Platform& platform, const Text& name, Warnings& warnings, std::int16_t& line_number) {
+  DataFile data = open_data_file(platform.files, name);
+  const LineCount count = count_lines(data);
+  if (count.lines == 0) throw StageError(name + " holds no line");
+  add_count_warnings(name, count, warnings);
+  RandomGenerator generator;
+  line_number = choose_line_number(generator, platform.clock, count.lines);
+  return read_line_at(data, line_number);
+}  // closed before any screen is opened
+
+// The stages in their fixed order. `active_handler` is the failure handler
+// in force; it changes only between stages, as set here.
+void run_stages(const Platform& platform, std::optional<Failure>& active_handler, Warnings& warnings) {
+  Console& console = platform.console;
+  Files& files = platform.files;
+
+  active_handler = Failure::config_unreadable;
+  const Settings settings =
+      read_settings(files, [&] { active_handler = Failure::data_unreadable; }, warnings);
+
+  active_handler = Failure::no_screen_files;
+  check_screen_files(settings);
+
+  active_handler = Failure::bad_colour;
+  const ScreenColours colours = resolve_colours(settings);
+
+  // From here to the very end every failure is a data-file failure.
+  active_handler = Failure::data_unreadable;
+  std::int16_t line_number = 0;
+  const Text chosen_line = choose_line(platform, settings.data_file, warnings, line_number);
+
+  const ScreenTexts texts{
+      prepare_or_explain(assemble_title(settings.title_left, settings.title_right),
+                         "the title is empty or only spaces: " + Text(config_file_name) + " " +
+                             config_value_label(1) + " and " + config_value_label(6)),
+      prepare_or_explain(chosen_line, "line " + std::to_string(line_number) + " of " + settings.data_file +
+                                          ", the one drawn, is empty or only spaces")};
+  if (texts.line.text.size() > centring_width) {
+    warnings.push_back("line " + std::to_string(line_number) + " of " + settings.data_file + " is " +
+                       std::to_string(texts.line.text.size()) + " bytes long, more than " +
+                       std::to_string(centring_width) + ": the display wraps it");
+  }
+
+  console.pause_seconds(1);
+  if (!settings.ansi_file.empty()) {
+    write_ansi_screen(files, settings, texts, colours);
+    show_ansi_finished(console);
+  }
+  console.pause_seconds(2);
+  if (!settings.mono_file.empty()) {
+    write_mono_screen(files, settings, texts);
+    show_mono_finished(console);
+  }
+}
+
+// An empty line, then the kind's message lines in the colour in force.
+void report_failure(Console& console, Failure failure) {
+  console.write_line("");
+  switch (failure) {
+    case Failure::config_unreadable:
+      console.write_line("  ERROR ! Cannot open LINEPIK.CFG file.");
+      console.write_line("  Make sure it exists in Dir. with .Exe");
+      break;
+    case Failure::no_screen_files:
+      console.write_line("  ERROR ! No File Names Given In CFG.");
+      console.write_line("  You Must Have At Least One.....");
+      console.write_line("  Check .CFG, lines 4 & 5.");
+      break;
+    case Failure::bad_colour:
+      console.write_line("  ERROR in your Color Description.");
+      console.write_line("  Check .CFG, lines 6 & 7");
+      break;
+    case Failure::data_unreadable:
+      console.write_line("  ERROR ! Cannot open .DAT file.");
+      console.write_line("  Check to see if it exists and check .CFG, line 2.");
+      break;
+  }
+}
+
+// The pause that ends every run.
+void finish(Console& console) { console.pause_seconds(3); }
 
 // Memory held back for the end of a run. The first allocation that fails
 // gives it back and fails, so that the failure can still be thrown, its
@@ -67,83 +158,15 @@ class MemoryReserve {
 
 // The message of the handler in force, if one is, then the cause. A failure
 // while they are shown (memory exhausted again) ends the report, not the run.
-void report(const Platform& platform, const std::optional<Failure>& handler, const char* cause) noexcept {
+void report(const Platform& platform, const std::optional<Failure>& active_handler, const char* cause) noexcept {
   try {
-    if (handler) report_failure(platform.console, *handler);
+    if (active_handler) report_failure(platform.console, *active_handler);
     platform.diagnostics.line(log_line(cause));
   } catch (...) {
   }
 }
 
-// The stages in their fixed order. `handler` is the failure handler in
-// force; it changes only where the sequence says so.
-void run_stages(const Platform& platform, std::optional<Failure>& handler) {
-  Console& console = platform.console;
-  Files& files = platform.files;
-
-  handler = Failure::config_unreadable;
-  const Settings settings = read_settings(files, [&] { handler = Failure::data_unreadable; });
-
-  handler = Failure::no_screen_files;
-  check_screen_files(settings);
-
-  handler = Failure::bad_colour;
-  const Text title_sgr = resolve_colour(settings.title_colour);
-  const Text line_sgr = resolve_colour(settings.line_colour);
-
-  // From here to the very end every failure is a data-file failure.
-  handler = Failure::data_unreadable;
-  Text chosen_line;
-  {
-    DataFile data = open_data_file(files, settings.data_file);
-    const std::int16_t line_count = count_lines(data).lines;
-    RandomGenerator generator;
-    const std::int16_t line_number = choose_line_number(generator, platform.clock, line_count);
-    chosen_line = read_line_at(data, line_number);
-  }  // closed before any screen is opened
-
-  const ScreenText title = prepare_text(assemble_title(settings.title_left, settings.title_right));
-  const ScreenText line = prepare_text(chosen_line);
-
-  console.pause_seconds(1);
-  if (!settings.ansi_file.empty()) {
-    write_ansi_screen(files, settings.ansi_file, title, line, title_sgr, line_sgr);
-    show_ansi_finished(console);
-  }
-  console.pause_seconds(2);
-  if (!settings.mono_file.empty()) {
-    write_mono_screen(files, settings.mono_file, settings.mono_first_line, title, line);
-    show_mono_finished(console);
-  }
-}
-
 }  // namespace
-
-void report_failure(Console& console, Failure failure) {
-  console.write_line("");
-  switch (failure) {
-    case Failure::config_unreadable:
-      console.write_line("  ERROR ! Cannot open LINEPIK.CFG file.");
-      console.write_line("  Make sure it exists in Dir. with .Exe");
-      break;
-    case Failure::no_screen_files:
-      console.write_line("  ERROR ! No File Names Given In CFG.");
-      console.write_line("  You Must Have At Least One.....");
-      console.write_text("  Check .CFG, lines 4 & 5.");
-      console.write_line("");
-      break;
-    case Failure::bad_colour:
-      console.write_line("  ERROR in your Color Description.");
-      console.write_line("  Check .CFG, lines 6 & 7");
-      break;
-    case Failure::data_unreadable:
-      console.write_line("  ERROR ! Cannot open .DAT file.");
-      console.write_line("  Check to see if it exists and check .CFG, line 2.");
-      break;
-  }
-}
-
-void finish(Console& console) { console.pause_seconds(3); }
 
 void run(const Platform& platform) {
   const MemoryReserve reserve;
@@ -156,16 +179,28 @@ void run(const Platform& platform) {
   // throws, memory exhaustion included, ends in the same report. The cause
   // follows the message, so that at a terminal the message stands where
   // the run's layout puts it. No handler is in force during the banner: a
-  // failure there ends the run with its cause alone.
-  std::optional<Failure> handler;
+  // failure there ends the run with its cause alone. Warnings belong to a
+  // run that succeeded; after a failure the cause alone is said.
+  std::optional<Failure> active_handler;
+  Warnings warnings;
+  bool succeeded = false;
   try {
     show_banner(platform.console);
     platform.console.set_colour(message_foreground, std::nullopt);
-    run_stages(platform, handler);
+    run_stages(platform, active_handler, warnings);
+    succeeded = true;
+  } catch (const std::bad_alloc&) {
+    report(platform, active_handler, "out of memory");
   } catch (const std::exception& error) {
-    report(platform, handler, error.what());
+    report(platform, active_handler, error.what());
   } catch (...) {
-    report(platform, handler, "unknown failure");
+    report(platform, active_handler, "unknown failure");
+  }
+  if (succeeded) {
+    try {
+      for (const std::string& warning : warnings) platform.diagnostics.warning(log_line(warning));
+    } catch (const std::bad_alloc&) {  // a warning lost changes nothing of the run
+    }
   }
   finish(platform.console);
 }

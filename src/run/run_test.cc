@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "support/fake_platform.h"
 #include "run/banner.h"
@@ -15,52 +16,76 @@ std::string config(const std::string& ansi, const std::string& mono, const std::
   return crlf_lines({title_left, "lines.dat", ansi, mono, "first", "World", title_colour, line_colour});
 }
 
-const Events config_unreadable{"", "  ERROR ! Cannot open LINEPIK.CFG file.", "  Make sure it exists in Dir. with .Exe",
-                               "[pause 3]"};
-const Events no_screen_files{"", "  ERROR ! No File Names Given In CFG.", "  You Must Have At Least One.....",
-                             "  Check .CFG, lines 4 & 5.", "[pause 3]"};
-const Events bad_colour{"", "  ERROR in your Color Description.", "  Check .CFG, lines 6 & 7", "[pause 3]"};
-const Events data_unreadable{"", "  ERROR ! Cannot open .DAT file.",
-                             "  Check to see if it exists and check .CFG, line 2.", "[pause 3]"};
-
 Events join(Events first, const Events& second) {
   first.insert(first.end(), second.begin(), second.end());
   return first;
 }
+
+// Each failure's message, then the pause that ends every run.
+const Events config_unreadable = join(config_failure_lines, {"[pause 3]"});
+const Events no_screen_files = join(no_screen_files_lines, {"[pause 3]"});
+const Events bad_colour = join(colour_failure_lines, {"[pause 3]"});
+const Events data_unreadable = join(data_failure_lines, {"[pause 3]"});
 
 struct RunCase {
   const char* what;
   std::map<std::string, std::string> files;
   Events after_banner;  // the colour set after the banner comes first
   Names opened;
+  std::string cause = {};  // the diagnostic line of a failure
+  std::optional<std::size_t> data_read_error_at = {};
 };
 
 TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
   const std::string data = "A line\r\n";
   const RunCase cases[] = {
-      {"no configuration", {}, join({"[colour 7]"}, config_unreadable), {"LINEPIK.CFG"}},
-      {"empty configuration", {{"LINEPIK.CFG", ""}}, join({"[colour 7]"}, config_unreadable), {"LINEPIK.CFG"}},
-      {"one field", {{"LINEPIK.CFG", "Hello\r\n"}}, join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG"}},
+      {"no configuration", {}, join({"[colour 7]"}, config_unreadable), {"LINEPIK.CFG"},
+       "cannot open LINEPIK.CFG: No such file or directory"},
+      {"empty configuration", {{"LINEPIK.CFG", ""}}, join({"[colour 7]"}, config_unreadable), {"LINEPIK.CFG"},
+       "LINEPIK.CFG holds no value"},
+      {"one field", {{"LINEPIK.CFG", "Hello\r\n"}}, join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG"},
+       "LINEPIK.CFG ends after 1 of its 8 values"},
+      {"LF line ends in the configuration", {{"LINEPIK.CFG", "Hello\nlines.dat\ns.ans\n"}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG"},
+       "LINEPIK.CFG ends after 1 of its 8 values: lines ended by LF alone run together; convert it with unix2dos"},
       {"no screen file", {{"LINEPIK.CFG", config("", "", "nonsense")}}, join({"[colour 7]"}, no_screen_files),
-       {"LINEPIK.CFG"}},
+       {"LINEPIK.CFG"},
+       "no screen file is named: value 3 (ANSI screen file) and value 4 (MONO screen file) are both empty"},
       {"bad title colour", {{"LINEPIK.CFG", config("s.ans", "", "black")}}, join({"[colour 7]"}, bad_colour),
-       {"LINEPIK.CFG"}},
+       {"LINEPIK.CFG"}, "LINEPIK.CFG value 7 (title colour): \"black\" is no colour name"},
+      {"a comma in the title shifts the values",
+       {{"LINEPIK.CFG", config("s.ans", "s.txt", "b.white", "cyan", "Hello, there")}},
+       join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"},
+       "LINEPIK.CFG value 7 (title colour): \"World\" is no colour name"},
       {"empty line colour", {{"LINEPIK.CFG", config("", "s.txt", "white", "")}},
-       join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"}},
+       join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"},
+       "LINEPIK.CFG value 8 (line colour): \"\" is no colour name"},
+      {"colour with a control byte, shown escaped", {{"LINEPIK.CFG", config("", "s.txt", "re\x1b[d")}},
+       join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"},
+       "LINEPIK.CFG value 7 (title colour): \"re\\x1b[d\" is no colour name"},
       {"missing data file", {{"LINEPIK.CFG", config("s.ans", "s.txt")}}, join({"[colour 7]"}, data_unreadable),
-       {"LINEPIK.CFG", "lines.dat"}},
+       {"LINEPIK.CFG", "lines.dat"}, "cannot open data file lines.dat: No such file or directory"},
       {"empty data file", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", ""}},
-       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"}, "lines.dat holds no line"},
+      {"data file read error", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", "unread"}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"},
+       "cannot read lines.dat: Input/output error", 3},
+      {"data line too long", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", std::string(40000, 'x')}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"},
+       "lines.dat has a line longer than 32766 bytes"},
       {"empty title", {{"LINEPIK.CFG", crlf_lines({"", "lines.dat", "s.ans", "", "", "  ", "red", "red"})},
                        {"lines.dat", data}},
-       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"},
+       "the title is empty or only spaces: LINEPIK.CFG value 1 (title left) and value 6 (title right)"},
       {"chosen line of spaces", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", "    \r\n"}},
-       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"},
+       "line 1 of lines.dat, the one drawn, is empty or only spaces"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakePlatform fake;
     fake.files.contents = c.files;
+    if (c.data_read_error_at) fake.files.read_error_at["lines.dat"] = *c.data_read_error_at;
     run(fake.platform());
     EXPECT_EQ(c.after_banner, fake.console.after_banner());
     EXPECT_EQ(c.opened, fake.files.opened);
@@ -68,7 +93,8 @@ TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
     EXPECT_LE(fake.files.most_open, 1);
     EXPECT_FALSE(fake.files.contents.count("s.ans"));
     EXPECT_FALSE(fake.files.contents.count("s.txt"));
-    EXPECT_EQ(1u, fake.diagnostics.lines.size());
+    EXPECT_EQ(Names{c.cause}, fake.diagnostics.lines);
+    EXPECT_EQ(Names{}, fake.diagnostics.warnings) << "warnings belong to a run that succeeded";
   }
 }
 
@@ -84,9 +110,8 @@ TEST(Run, BannerComesFirstInLightCyanOnBlack) {
   EXPECT_EQ(expected, Events(fake.console.events.begin(), fake.console.events.begin() + 12));
 }
 
-const Events ansi_finished{"[colour 6]", "  ANSI screen finished........"};
-const Events mono_finished{"[colour 5]", "  MONO screen finished.........", "[pause 2]", "[colour 7]", "",
-                           "  DONE.............."};
+const Events ansi_finished{"[colour 6]", ansi_finished_line};
+const Events mono_finished{"[colour 5]", mono_finished_line, "[pause 2]", "[colour 7]", "", done_line};
 
 TEST(Run, SuccessfulRunsShowTheirProgressLines) {
   const RunCase cases[] = {
@@ -109,7 +134,75 @@ TEST(Run, SuccessfulRunsShowTheirProgressLines) {
     EXPECT_EQ(c.after_banner, fake.console.after_banner());
     EXPECT_EQ(c.opened, fake.files.opened);
     EXPECT_LE(fake.files.most_open, 1);
-    EXPECT_TRUE(fake.diagnostics.lines.empty());
+    EXPECT_EQ(Names{}, fake.diagnostics.lines);
+    EXPECT_EQ(Names{}, fake.diagnostics.warnings);
+  }
+}
+
+std::string numbered_lines(int count, int blank) {
+  std::string data;
+  for (int n = 1; n <= count; ++n) data += (n == blank ? std::string("  ") : "line " + std::to_string(n)) + "\r\n";
+  return data;
+}
+
+// Likely mistakes are said, one warning each, and change nothing else: the
+// same console, the same screens as the run would give without them.
+TEST(Run, WarningsForLikelyMistakesChangeNothingElse) {
+  struct Case {
+    const char* what;
+    std::string config;
+    std::string data;
+    Names warnings;
+  };
+  const std::string usual = config("s.ans", "s.txt");
+  const Case cases[] = {
+      {"none", usual, numbered_lines(1000, 0), {}},
+      {"LF line ends in the data file", usual, "one\ntwo\nthree\n",
+       {"lines.dat is one line: its lines end in LF alone, which ends no line; convert it with unix2dos"}},
+      {"a stray LF in one line", usual, "one\r\ntw\no\r\n" + numbered_lines(998, 0),
+       {"lines.dat has lines holding an LF that ends no line; convert it with unix2dos"}},
+      {"a CR straight after an LF", usual, "a\n\rb\r\n" + numbered_lines(999, 0),
+       {"lines.dat has lines holding an LF that ends no line; convert it with unix2dos"}},
+      {"1,001 lines", usual, numbered_lines(1001, 0),
+       {"lines.dat holds 1001 lines; only lines 1 to 1000 can be drawn"}},
+      {"40,000 lines", usual, numbered_lines(40000, 0),
+       {"lines.dat holds at least 32767 lines; only lines 1 to 1000 can be drawn"}},
+      {"a blank line", usual, numbered_lines(1000, 7),
+       {"line 7 of lines.dat is empty or only spaces; a run that draws it fails"}},
+      {"a blank line past 1,000", usual, numbered_lines(1000, 0) + "\r\n",
+       {"lines.dat holds 1001 lines; only lines 1 to 1000 can be drawn"}},
+      {"LF line ends in the configuration",
+       "Hello\r\nlines.dat\r\ns.ans\r\ns.txt\r\nfirst\nmore\r\nWorld\r\nb.white\r\ncyan\r\n",
+       numbered_lines(1000, 0), {"LINEPIK.CFG: lines ended by LF alone run together; convert it with unix2dos"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.clock.times = {{12, 0, 0, 0}, {12, 0, 0, 0}};  // line 462 of 1,000 or more
+    fake.files.contents["LINEPIK.CFG"] = c.config;
+    fake.files.contents["lines.dat"] = c.data;
+    run(fake.platform());
+    EXPECT_EQ(join(join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]"}),
+                   join(mono_finished, {"[pause 3]"})),
+              fake.console.after_banner());
+    EXPECT_EQ(Names{}, fake.diagnostics.lines);
+    EXPECT_EQ(c.warnings, fake.diagnostics.warnings);
+    EXPECT_TRUE(fake.files.contents["s.txt"].starts_with("first"));
+  }
+}
+
+TEST(Run, ALineLongerThanTheScreenIsWarnedOf) {
+  for (const std::size_t length : {78u, 79u, 300u}) {
+    SCOPED_TRACE(length);
+    FakePlatform fake;
+    fake.files.contents["LINEPIK.CFG"] = config("", "s.txt");
+    fake.files.contents["lines.dat"] = "  " + std::string(length, 'x') + "  \r\n";  // trimmed first
+    run(fake.platform());
+    EXPECT_NE(std::string::npos, fake.files.contents["s.txt"].find("\r\n" + std::string(length, 'x') + "\r\n"));
+    const Names expected = length <= 78 ? Names{}
+                                        : Names{"line 1 of lines.dat is " + std::to_string(length) +
+                                                " bytes long, more than 78: the display wraps it"};
+    EXPECT_EQ(expected, fake.diagnostics.warnings);
   }
 }
 
@@ -143,6 +236,7 @@ TEST(Run, AFailedScreenLeavesTheOldScreensAndStopsTheRun) {
     fake.files.write_limit["s.ans"] = 30;
     run(fake.platform());
     EXPECT_EQ(join({"[colour 7]", "[pause 1]"}, data_unreadable), fake.console.after_banner());
+    EXPECT_EQ((Names{"cannot write ANSI screen file s.ans: No space left on device"}), fake.diagnostics.lines);
     EXPECT_FALSE(fake.files.contents.count("s.ans"));
     EXPECT_EQ("old", fake.files.contents["s.txt"]);
     EXPECT_EQ(0, fake.files.open_now);
@@ -158,6 +252,21 @@ TEST(Run, AFailedScreenLeavesTheOldScreensAndStopsTheRun) {
               fake.console.after_banner());
     EXPECT_EQ(23u, static_cast<std::size_t>(std::count(fake.files.contents["s.ans"].begin(),
                                                        fake.files.contents["s.ans"].end(), '\n')));
+    EXPECT_EQ((Names{"cannot create MONO screen file s.txt: Permission denied"}), fake.diagnostics.lines);
+  }
+  {
+    SCOPED_TRACE("MONO screen cannot be put in place: the old one stays");
+    FakePlatform fake;
+    fake.files.contents["LINEPIK.CFG"] = config("s.ans", "s.txt");
+    fake.files.contents["lines.dat"] = "A line\r\n";
+    fake.files.contents["s.txt"] = "old";
+    fake.files.refuse_commit.insert("s.txt");
+    run(fake.platform());
+    EXPECT_EQ(join(join({"[colour 7]", "[pause 1]"}, ansi_finished), join({"[pause 2]"}, data_unreadable)),
+              fake.console.after_banner());
+    EXPECT_EQ("old", fake.files.contents["s.txt"]);
+    EXPECT_EQ(0, fake.files.open_now);
+    EXPECT_EQ((Names{"cannot save MONO screen file s.txt: refused by the fake"}), fake.diagnostics.lines);
   }
 }
 
@@ -171,15 +280,15 @@ TEST(Run, AScreenFailingAtEachPointKeepsTheOldOne) {
     const char* cause;
   } const cases[] = {
       {"refused at creation", [](FakeFiles& f, const std::string& n) { f.refuse_open.insert(n); },
-       "cannot create screen file NAME: Permission denied"},
+       "cannot create KIND screen file NAME: Permission denied"},
       {"no byte written", [](FakeFiles& f, const std::string& n) { f.write_limit[n] = 0; },
-       "cannot write screen file NAME: No space left on device"},
+       "cannot write KIND screen file NAME: No space left on device"},
       {"cut in line 11", [](FakeFiles& f, const std::string& n) { f.write_limit[n] = 30; },
-       "cannot write screen file NAME: No space left on device"},
+       "cannot write KIND screen file NAME: No space left on device"},
       {"cut in the last line", [](FakeFiles& f, const std::string& n) { f.write_limit[n] = 180; },
-       "cannot write screen file NAME: No space left on device"},
+       "cannot write KIND screen file NAME: No space left on device"},
       {"not put in place", [](FakeFiles& f, const std::string& n) { f.refuse_commit.insert(n); },
-       "cannot save screen file NAME: refused by the fake"},
+       "cannot save KIND screen file NAME: refused by the fake"},
   };
   for (const auto& c : cases) {
     for (const std::string name : {"s.ans", "s.txt"}) {
@@ -201,6 +310,7 @@ TEST(Run, AScreenFailingAtEachPointKeepsTheOldOne) {
       }
       std::string cause = c.cause;
       cause.replace(cause.find("NAME"), 4, name);
+      cause.replace(cause.find("KIND"), 4, ansi ? "ANSI" : "MONO");
       EXPECT_EQ(Names{cause}, fake.diagnostics.lines);
       EXPECT_EQ(0, fake.files.open_now);
     }

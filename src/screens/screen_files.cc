@@ -10,7 +10,6 @@ constexpr std::size_t title_row = 11;
 constexpr std::size_t line_row = 13;
 constexpr std::size_t footer_row = 16;
 
-
 Text indented(const ScreenText& text) { return Text(static_cast<std::size_t>(text.indent), ' ') + text.text; }
 
 // Both screens share the picture: title, chosen line and footer on the same
@@ -23,42 +22,42 @@ std::vector<Text> picture(const Text& title_row_text, const Text& line_row_text,
   return lines;
 }
 
+// `kind` names the screen in the causes of failures.
+void write_screen_file(Files& files, const char* kind, const Text& name, const std::vector<Text>& lines) {
+  Text bytes;
+  for (const Text& line : lines) bytes += line + "\r\n";
+  const std::string file = std::string(kind) + " screen file " + name;
+  std::string error;
+  const auto screen = files.create_screen(name, error);
+  if (!screen) throw StageError("cannot create " + file + ": " + error);
+  if (!screen->write(bytes, error)) throw StageError("cannot write " + file + ": " + error);
+  if (!screen->commit(error)) throw StageError("cannot save " + file + ": " + error);
+}
+
 }  // namespace
 
-std::vector<Text> ansi_screen_lines(const ScreenText& title, const ScreenText& line, const Text& title_sgr,
-                                    const Text& line_sgr) {
+std::vector<Text> ansi_screen_lines(const ScreenTexts& texts, const ScreenColours& colours) {
   const Text csi = "\x1b[";
-  std::vector<Text> lines = picture(csi + title_sgr + indented(title), csi + line_sgr + indented(line),
-                                    csi + "0;0;37m" + Text(footer_text));
+  std::vector<Text> lines = picture(csi + colours.title_sgr + indented(texts.title),
+                                    csi + colours.line_sgr + indented(texts.line), csi + "0;0;37m" + Text(footer_text));
   lines.front() = csi + "J";   // erase from the cursor down
   lines.back() = csi + "0m";   // reset every attribute
   return lines;
 }
 
-std::vector<Text> mono_screen_lines(const Text& mono_first_line, const ScreenText& title, const ScreenText& line) {
-  std::vector<Text> lines = picture(indented(title), indented(line), Text(footer_text));
+std::vector<Text> mono_screen_lines(const Text& mono_first_line, const ScreenTexts& texts) {
+  std::vector<Text> lines = picture(indented(texts.title), indented(texts.line), Text(footer_text));
   lines.front() = mono_first_line;
   return lines;
 }
 
-void write_screen_file(Files& files, const Text& name, const std::vector<Text>& lines) {
-  Text bytes;
-  for (const Text& line : lines) bytes += line + "\r\n";
-  std::string error;
-  const auto screen = files.create_screen(name, error);
-  if (!screen) throw StageError("cannot create screen file " + name + ": " + error);
-  if (!screen->write(bytes, error)) throw StageError("cannot write screen file " + name + ": " + error);
-  if (!screen->commit(error)) throw StageError("cannot save screen file " + name + ": " + error);
+void write_ansi_screen(Files& files, const Settings& settings, const ScreenTexts& texts,
+                       const ScreenColours& colours) {
+  write_screen_file(files, "ANSI", settings.ansi_file, ansi_screen_lines(texts, colours));
 }
 
-void write_ansi_screen(Files& files, const Text& ansi_file, const ScreenText& title, const ScreenText& line,
-                       const Text& title_sgr, const Text& line_sgr) {
-  write_screen_file(files, ansi_file, ansi_screen_lines(title, line, title_sgr, line_sgr));
-}
-
-void write_mono_screen(Files& files, const Text& mono_file, const Text& mono_first_line, const ScreenText& title,
-                       const ScreenText& line) {
-  write_screen_file(files, mono_file, mono_screen_lines(mono_first_line, title, line));
+void write_mono_screen(Files& files, const Settings& settings, const ScreenTexts& texts) {
+  write_screen_file(files, "MONO", settings.mono_file, mono_screen_lines(settings.mono_first_line, texts));
 }
 
 }  // namespace linepik

@@ -140,15 +140,8 @@ TimeOfDay FakeClock::time_of_day() {
   // Past the script the clock moves on a hundredth a read, as a real one
   // would, so that a draw always comes to an end.
   const TimeOfDay time = times.back();
-  int hundredths = ((time.hours * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
-  hundredths = (hundredths + static_cast<int>(++reads - times.size())) % 8640000;
+  const int hundredths = (hundredths_of_day(time) + static_cast<int>(++reads - times.size())) % 8640000;
   return TimeOfDay{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
-}
-
-std::string crlf_lines(const std::vector<std::string>& lines) {
-  std::string joined;
-  for (const auto& line : lines) joined += line + "\r\n";
-  return joined;
 }
 
 }  // namespace linepik

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "support/expected_output.h"
 
 namespace linepik {
 
@@ -79,7 +80,9 @@ class FakeClock final : public Clock {
 class FakeDiagnostics final : public Diagnostics {
  public:
   Names lines;
+  Names warnings;
   void line(std::string_view text) override { lines.emplace_back(text); }
+  void warning(std::string_view text) override { warnings.emplace_back(text); }
 };
 
 struct FakePlatform {
@@ -90,8 +93,5 @@ struct FakePlatform {
 
   Platform platform() { return {console, files, clock, diagnostics}; }
 };
-
-// Joins the lines, each ended by CR LF.
-std::string crlf_lines(const std::vector<std::string>& lines);
 
 }  // namespace linepik
