@@ -24,9 +24,13 @@ TEST(RandomGenerator, TimeValueIsRoundedOnceInSinglePrecision) {
   EXPECT_EQ(43200.0f, clock_time({12, 0, 0, 0}));
   EXPECT_EQ(0.1f, clock_time({0, 0, 0, 10}));
   EXPECT_EQ(86399.99f, clock_time({23, 59, 59, 99}));
+  // 1.18 rounded once is 0x1.2e147ap+0; the seconds plus the hundredths
+  // rounded on their own, two single-precision steps, give the next float.
+  EXPECT_EQ(0x1.2e147ap+0f, clock_time({0, 0, 1, 18}));
+  EXPECT_NE(0x1.2e147ap+0f, 1.0f + 18.0f / 100.0f);
 }
 
-TEST(RandomGenerator, WorkedExample) {
+TEST(RandomGenerator, NoonGivesTheStatesOfADrawOfLine462) {
   RandomGenerator generator;
   EXPECT_EQ(0x050000u, generator.state);
   reseed(generator, 43200.0f);
@@ -62,7 +66,7 @@ TEST(RandomGenerator, LowByteRunsItsFullCycleFromZero) {
   EXPECT_EQ(low.end(), std::adjacent_find(low.begin(), low.end()));
 }
 
-TEST(ChooseLineNumber, FirstAttemptOfTheWorkedExample) {
+TEST(ChooseLineNumber, NoonTwiceDrawsLine462AtTheFirstAttempt) {
   FakeClock clock;
   clock.times = {{12, 0, 0, 0}, {12, 0, 0, 0}};
   RandomGenerator generator;

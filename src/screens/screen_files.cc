@@ -1,5 +1,7 @@
 #include "screens/screen_files.h"
 
+#include <vector>
+
 #include "common/failure.h"
 
 namespace linepik {
@@ -34,8 +36,7 @@ void write_screen_file(Files& files, const char* kind, const Text& name, const s
   if (!screen->commit(error)) throw StageError("cannot save " + file + ": " + error);
 }
 
-}  // namespace
-
+// The 23 lines of the ANSI screen, without their line ends.
 std::vector<Text> ansi_screen_lines(const ScreenTexts& texts, const ScreenColours& colours) {
   const Text csi = "\x1b[";
   std::vector<Text> lines = picture(csi + colours.title_sgr + indented(texts.title),
@@ -45,11 +46,14 @@ std::vector<Text> ansi_screen_lines(const ScreenTexts& texts, const ScreenColour
   return lines;
 }
 
+// The 23 lines of the MONO screen, without their line ends.
 std::vector<Text> mono_screen_lines(const Text& mono_first_line, const ScreenTexts& texts) {
   std::vector<Text> lines = picture(indented(texts.title), indented(texts.line), Text(footer_text));
   lines.front() = mono_first_line;
   return lines;
 }
+
+}  // namespace
 
 void write_ansi_screen(Files& files, const Settings& settings, const ScreenTexts& texts,
                        const ScreenColours& colours) {
