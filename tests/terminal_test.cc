@@ -251,6 +251,39 @@ TEST(Terminal, PausesRunTheirTimeWithoutAKey) {
   ::close(pipe_ends[1]);
 }
 
+// At a terminal the diagnostics share the screen with the console: the
+// cause of a failure stands below the message, which keeps its place after
+// the banner's empty line (row 10), and warnings follow the last console
+// line; both come before the final pause.
+TEST(Terminal, CausesAndWarningsComeAfterTheConsoleLines) {
+  TempDir failing_dir;
+  TempDir warning_dir;
+  write_fixture(warning_dir);
+  warning_dir.write("lines.dat", std::string(79, 'x') + "\r\n");
+  TerminalRun failing(failing_dir.path);
+  TerminalRun warning(warning_dir.path);
+  failing.start();
+  warning.start();
+  auto failing_pause = std::async(std::launch::async, [&] {
+    const auto cause = failing.wait_for("linepik: cannot open");
+    EXPECT_EQ(0, failing.wait_end());
+    return seconds(cause, failing.ended);
+  });
+
+  const auto said = warning.wait_for("linepik: warning: ");
+  EXPECT_EQ(0, warning.wait_end());
+  EXPECT_GE(seconds(said, warning.ended), 3.0 - slack);
+  const std::string warning_line =
+      "linepik: warning: line 1 of lines.dat is 79 bytes long, more than 78: the display wraps it\r\n";
+  EXPECT_EQ(run_shown.substr(0, run_shown.size() - 4) + warning_line + "\x1b[0m", warning.shown());
+
+  EXPECT_GE(failing_pause.get(), 3.0 - slack);
+  EXPECT_EQ(banner_shown() + "\x1b[37m" + crlf_lines(config_failure_lines) +
+                "linepik: cannot open LINEPIK.CFG: No such file or directory\r\n\x1b[0m",
+            failing.shown());
+  EXPECT_GE(seconds(failing.started, failing.ended), 3.0);
+}
+
 // q is typed before the run, w during the pause after the ANSI line, j
 // during the last pause. A key ends the pause it is pressed in; a key
 // already waiting shortens none; none is read or echoed.
