@@ -67,6 +67,27 @@ std::string numbered_lines(int count) {
   return lines;
 }
 
+// The standard descriptors the program starts with.
+enum class Standard {
+  as_given,               // output and error to pipes the test reads
+  output_without_reader,  // output to a pipe whose reading end is closed
+  output_and_error_closed,
+};
+
+// Runs in the child just before the program starts.
+void arrange_standard(Standard standard) {
+  if (standard == Standard::output_without_reader) {
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(125);
+    ::close(ends[0]);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[1]);
+  } else if (standard == Standard::output_and_error_closed) {
+    ::close(STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+  }
+}
+
 struct BadInput {
   const char* what;
   // Runs in the directory after the usual files are laid down: LINEPIK.CFG
@@ -78,12 +99,27 @@ struct BadInput {
   // stays exactly as it was, modification time included.
   std::map<std::string, std::string> changed;
   rlim_t size_limit = RLIM_INFINITY;  // the child's file-size limit, in bytes
+  Standard standard = Standard::as_given;
 };
 
 long count_of(const std::string& text, const std::string& part) {
   long count = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+void check_output(const BadInput& c, const ProgramRun& run) {
+  EXPECT_EQ(plain_banner + c.console, run.out);
+  // A failure says its cause in one line; a run that succeeds says at most
+  // warnings.
+  const std::string err_lines = "\n" + run.err;
+  if (c.console.ends_with(done_line + "\n")) {
+    EXPECT_EQ(std::count(err_lines.begin(), err_lines.end(), '\n') - 1, count_of(err_lines, "\nlinepik: warning: "))
+        << run.err;
+  } else {
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    EXPECT_TRUE(run.err.starts_with("linepik: ") && count_of(err_lines, "\nlinepik: warning: ") == 0) << run.err;
+  }
 }
 
 void check(const BadInput& c) {
@@ -102,24 +138,20 @@ void check(const BadInput& c) {
   for (const auto& [name, bytes] : c.changed) expected[name].bytes = bytes;
 
   const rlim_t limit = c.size_limit;
-  const ProgramRun run = run_linepik(dir.path, [limit] {
+  const Standard standard = c.standard;
+  const ProgramRun run = run_linepik(dir.path, [limit, standard] {
     const rlimit size{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &size);
+    arrange_standard(standard);
   });
 
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(0, run.signal);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(plain_banner + c.console, run.out);
-  // A failure says its cause in one line; a run that succeeds says at most
-  // warnings.
-  const std::string err_lines = "\n" + run.err;
-  if (c.console.ends_with(done_line + "\n")) {
-    EXPECT_EQ(std::count(err_lines.begin(), err_lines.end(), '\n') - 1, count_of(err_lines, "\nlinepik: warning: "))
-        << run.err;
+  if (c.standard != Standard::as_given) {
+    EXPECT_EQ("", run.out + run.err);
   } else {
-    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
-    EXPECT_TRUE(run.err.starts_with("linepik: ") && count_of(err_lines, "\nlinepik: warning: ") == 0) << run.err;
+    check_output(c, run);
   }
   Snapshot after = snapshot(dir.path);
   for (const auto& [name, bytes] : c.changed) {
@@ -202,6 +234,9 @@ TEST(BadInput, DataFile) {
        data_failure, {}},
       {"an empty name", [](const TempDir& d) { write_config(d, config("", "screen.ans", "screen.txt")); },
        data_failure, {}},
+      // A device is refused at once: /dev/zero would be read for ever.
+      {"/dev/zero", [](const TempDir& d) { write_config(d, config("/dev/zero", "screen.ans", "screen.txt")); },
+       data_failure, {}},
   };
   for (const auto& c : cases) check(c);
 }
@@ -283,6 +318,15 @@ TEST(BadInput, ScreenFiles) {
       {"one file for both screens holds the MONO screen",
        [](const TempDir& d) { write_config(d, config("lines.dat", "screen.txt", "screen.txt")); }, both_finished,
        {{"screen.txt", mono}}},
+      // A closed log pipe is a failed console write, not the end of the run.
+      {"standard output a pipe nobody reads", [](const TempDir&) {}, both_finished,
+       {{"screen.ans", ansi}, {"screen.txt", mono}}, RLIM_INFINITY, Standard::output_without_reader},
+      // Started with output and error closed, the program puts /dev/null
+      // there: /dev/stdout, the console's own name, is written in place and
+      // no file of the run takes the console's number.
+      {"standard output and error closed",
+       [](const TempDir& d) { write_config(d, config("lines.dat", "/dev/stdout", "screen.txt")); }, both_finished,
+       {{"screen.txt", mono}}, RLIM_INFINITY, Standard::output_and_error_closed},
       {"an old screen longer than the new one is replaced",
        [](const TempDir& d) {
          d.write("screen.ans", std::string(5000, 'a'));
