@@ -1,0 +1,134 @@
+// The reading side of the POSIX file layer on the real file system, in a
+// temporary directory of its own.
+#include "posix/posix_files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace linepik {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixFilesReading : public ::testing::Test {
+ protected:
+  PosixFilesReading() {
+    std::string pattern = (fs::temp_directory_path() / "linepik-files-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
+    dir_ = pattern;
+  }
+  ~PosixFilesReading() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  Text path(const std::string& name) const { return (dir_ / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string read_at(InputFile& file, std::uint64_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::string error;
+    const auto count = file.read_at(offset, bytes.data(), size, error);
+    EXPECT_TRUE(count) << error;
+    bytes.resize(count.value_or(0));
+    return bytes;
+  }
+
+  PosixFiles files_;
+  fs::path dir_;
+};
+
+TEST_F(PosixFilesReading, ReadsFromAnyOffsetToTheEnd) {
+  write("lines.dat", "one\r\ntwo\r\n");
+  std::string error;
+  const auto file = files_.open_for_reading(path("lines.dat"), error);
+  ASSERT_TRUE(file) << error;
+  EXPECT_EQ("one\r\ntwo\r\n", read_at(*file, 0, 100));
+  EXPECT_EQ("two", read_at(*file, 5, 3));
+  EXPECT_EQ("", read_at(*file, 10, 4));
+  EXPECT_EQ("", read_at(*file, 1000, 4));
+  EXPECT_EQ("one", read_at(*file, 0, 3)) << "a read moves no shared position";
+}
+
+TEST_F(PosixFilesReading, ThreadsReadTheSameFileAtOnce) {
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>('a' + i % 26);
+  write("lines.dat", bytes);
+  std::string error;
+  const auto file = files_.open_for_reading(path("lines.dat"), error);
+  ASSERT_TRUE(file) << error;
+  std::string halves[2];
+  std::thread first([&] { halves[0] = read_at(*file, 0, 2048); });
+  std::thread second([&] { halves[1] = read_at(*file, 2048, 2048); });
+  first.join();
+  second.join();
+  EXPECT_EQ(bytes, halves[0] + halves[1]);
+}
+
+TEST_F(PosixFilesReading, StampTellsARewrittenFileApart) {
+  write("lines.dat", "one\r\n");
+  std::string error;
+  const auto file = files_.open_for_reading(path("lines.dat"), error);
+  ASSERT_TRUE(file) << error;
+  const auto before = file->stamp(error);
+  ASSERT_TRUE(before) << error;
+  EXPECT_EQ(5u, before->size);
+  EXPECT_EQ(before, file->stamp(error));
+
+  // The same size, written again a second later.
+  write("lines.dat", "two\r\n");
+  const timespec later[2] = {{0, UTIME_OMIT}, {before->modified_ns / 1'000'000'000 + 1, 0}};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, path("lines.dat").c_str(), later, 0));
+  const auto rewritten = file->stamp(error);
+  ASSERT_TRUE(rewritten) << error;
+  EXPECT_EQ(5u, rewritten->size);
+  EXPECT_NE(before, rewritten);
+
+  write("lines.dat", "three\r\n");
+  EXPECT_EQ(7u, file->stamp(error)->size);
+}
+
+TEST_F(PosixFilesReading, RefusesWhatIsNoRegularFileWithTheReason) {
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(0, ::mkfifo(path("fifo").c_str(), 0600));  // no writer: an open that waited would hang here
+  write("unreadable", "x");
+  fs::permissions(dir_ / "unreadable", fs::perms::none);
+  fs::create_symlink(dir_ / "lines.dat", dir_ / "dangling");
+  const std::pair<Text, std::string> cases[] = {
+      {path("missing"), "No such file or directory"}, {path("dangling"), "No such file or directory"},
+      {path("folder"), "not a regular file"},         {path("fifo"), "not a regular file"},
+      {"/dev/zero", "not a regular file"},            {"/dev/null", "not a regular file"},
+      {path("missing/lines.dat"), "No such file or directory"},
+  };
+  for (const auto& [name, reason] : cases) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_FALSE(files_.open_for_reading(name, error));
+    EXPECT_EQ(reason, error);
+  }
+  if (::geteuid() != 0) {  // root reads past permissions
+    std::string error;
+    EXPECT_FALSE(files_.open_for_reading(path("unreadable"), error));
+    EXPECT_EQ("Permission denied", error);
+  }
+}
+
+TEST_F(PosixFilesReading, ALinkToARegularFileIsRead) {
+  write("lines.dat", "one\r\n");
+  fs::create_symlink("lines.dat", dir_ / "link.dat");
+  std::string error;
+  const auto file = files_.open_for_reading(path("link.dat"), error);
+  ASSERT_TRUE(file) << error;
+  EXPECT_EQ("one\r\n", read_at(*file, 0, 100));
+}
+
+}  // namespace
+}  // namespace linepik
