@@ -54,16 +54,11 @@ std::string banner_shown() {
 }
 
 // The whole of a successful run with both screens, colours reset at the end.
-const std::string run_shown = banner_shown() +
-                              "\x1b[37m"
-                              "\x1b[33m  ANSI screen finished........\r\n"
-                              "\x1b[35m  MONO screen finished.........\r\n"
-                              "\x1b[37m\r\n  DONE..............\r\n"
-                              "\x1b[0m";
+const std::string run_shown = banner_shown() + "\x1b[37m" + "\x1b[33m" + ansi_finished_line + "\r\n" + "\x1b[35m" +
+                              mono_finished_line + "\r\n" + "\x1b[37m\r\n" + done_line + "\r\n" + "\x1b[0m";
 
 void write_fixture(const TempDir& dir) {
-  dir.write("LINEPIK.CFG",
-            crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono first", "World", "b.white", "cyan"}));
+  dir.write("LINEPIK.CFG", usual_config);
   dir.write("lines.dat", "A line\r\n");
 }
 
@@ -275,7 +270,8 @@ TEST(Terminal, CausesAndWarningsComeAfterTheConsoleLines) {
   EXPECT_GE(seconds(said, warning.ended), 3.0 - slack);
   const std::string warning_line =
       "linepik: warning: line 1 of lines.dat is 79 bytes long, more than 78: the display wraps it\r\n";
-  EXPECT_EQ(run_shown.substr(0, run_shown.size() - 4) + warning_line + "\x1b[0m", warning.shown());
+  const std::string reset = "\x1b[0m";
+  EXPECT_EQ(run_shown.substr(0, run_shown.size() - reset.size()) + warning_line + reset, warning.shown());
 
   EXPECT_GE(failing_pause.get(), 3.0 - slack);
   EXPECT_EQ(banner_shown() + "\x1b[37m" + crlf_lines(config_failure_lines) +
