@@ -28,7 +28,7 @@ TEST(Program, WithoutConfigurationSaysSoAndTouchesNothing) {
   const ProgramRun run = run_linepik(dir.path);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + config_failure, run.out);
-  EXPECT_NE(std::string::npos, run.err.find("LINEPIK.CFG"));
+  EXPECT_EQ("linepik: cannot open LINEPIK.CFG: No such file or directory\n", run.err);
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
@@ -54,6 +54,7 @@ TEST(Program, LongLineIsWrittenWholeFromTheFirstColumn) {
   const std::string screen = dir.read("screen.txt");
   EXPECT_NE(std::string::npos, screen.find("\r\n" + long_line + "\r\n"));
   EXPECT_FALSE(dir.exists("screen.ans"));
+  EXPECT_EQ("linepik: warning: line 1 of lines.dat is 100 bytes long, more than 78: the display wraps it\n", run.err);
 }
 
 TEST(Program, UnwritableAnsiScreenStopsBeforeTheMonoScreen) {
@@ -65,7 +66,25 @@ TEST(Program, UnwritableAnsiScreenStopsBeforeTheMonoScreen) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("old mono", dir.read("screen.txt"));
-  EXPECT_NE(std::string::npos, run.err.find("missing/screen.ans"));
+  EXPECT_NE(std::string::npos, run.err.find("ANSI screen file missing/screen.ans: No such file or directory\n"));
+  EXPECT_TRUE(run.err.starts_with("linepik: cannot ")) << run.err;
+}
+
+// Warnings go to standard error, one line each, in the order the run meets
+// them; the console and the screens are those of any successful run.
+TEST(Program, WarnsOfLikelyMistakesAndRunsAsUsual) {
+  TempDir dir;
+  dir.write("LINEPIK.CFG", "Hel\nlo\r\nlines.dat\r\nscreen.ans\r\n\r\nMono first\r\nWorld\r\nb.white\r\ncyan\r\n");
+  dir.write("lines.dat", "one\ntwo\n");
+  const ProgramRun run = run_linepik(dir.path);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(plain_banner + ansi_finished, run.out);
+  EXPECT_EQ(
+      "linepik: warning: LINEPIK.CFG: lines ended by LF alone run together; convert it with unix2dos\n"
+      "linepik: warning: lines.dat is one line: its lines end in LF alone, which ends no line; convert it with "
+      "unix2dos\n",
+      run.err);
+  EXPECT_EQ(ansi_screen(std::string(35, ' ') + "one\ntwo\n"), dir.read("screen.ans"));  // one line of 8 bytes
 }
 
 TEST(Program, ShippedExampleRuns) {
