@@ -75,7 +75,8 @@ std::optional<Settings> settings_of(const std::string& config) {
   FakeFiles fake;
   fake.contents[Text(config_file_name)] = config;
   try {
-    return read_settings(fake, [] {});
+    Warnings warnings;
+    return read_settings(fake, [] {}, warnings);
   } catch (const StageError&) {
     return std::nullopt;
   }
@@ -95,7 +96,6 @@ std::string empty_lines(int count) {
   for (int i = 0; i < count; ++i) lines += crlf;
   return lines;
 }
-const Text footer = Text(24, ' ') + "Presented By FENWICK ARDO WORKS";
 
 // A complete screen is `head`, the centred chosen line, `tail`. Gives the
 // chosen line's text, or nullopt when the screen is not of that form.
