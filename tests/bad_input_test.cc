@@ -353,7 +353,7 @@ TEST(BadInput, NamesWithControlBytesGiveOnePrintableCause) {
       {"a data file name", config("\"" + hostile + "\"", "screen.ans", "screen.txt"), data_failure,
        "linepik: cannot open data file " + escaped + ": "},
       {"an ANSI screen name", config("lines.dat", "\"" + hostile + "/s.ans\"", "screen.txt"), data_failure,
-       "linepik: cannot create screen file " + escaped + "/s.ans: "},
+       "linepik: cannot create ANSI screen file " + escaped + "/s.ans: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -153,7 +153,7 @@ TEST(ScreenSafety, ALockHeldPastTheBoundFailsTheScreenAndKeepsIt) {
   const HeldLock lock(dir.path / "screen.ans");
   const ProgramRun run = run_linepik(dir.path);
   EXPECT_EQ(plain_banner + data_failure, run.out);
-  EXPECT_EQ("linepik: cannot create screen file screen.ans: another writer held its lock for 10 s\n", run.err);
+  EXPECT_EQ("linepik: cannot create ANSI screen file screen.ans: another writer held its lock for 10 s\n", run.err);
   EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));
   EXPECT_FALSE(dir.exists("screen.txt"));
 }
@@ -165,7 +165,7 @@ TEST(ScreenSafety, AFifoWithoutReaderIsRefusedAtOnce) {
   const ProgramRun run = run_linepik(dir.path);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(plain_banner + data_failure, run.out);
-  EXPECT_EQ("linepik: cannot create screen file fifo: No such device or address\n", run.err);
+  EXPECT_EQ("linepik: cannot create ANSI screen file fifo: No such device or address\n", run.err);
 }
 
 TEST(ScreenSafety, AFifoWhoseReaderTakesNothingFailsAfterTheBound) {
@@ -182,7 +182,7 @@ TEST(ScreenSafety, AFifoWhoseReaderTakesNothingFailsAfterTheBound) {
   ::close(fd);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(plain_banner + data_failure, run.out);
-  EXPECT_EQ("linepik: cannot write screen file fifo: its reader took nothing for 10 s\n", run.err);
+  EXPECT_EQ("linepik: cannot write ANSI screen file fifo: its reader took nothing for 10 s\n", run.err);
 }
 
 TEST(ScreenSafety, AFifoReaderGetsTheWholeScreen) {
@@ -254,7 +254,7 @@ TEST_F(AsRoot, ALinkIsFollowedOnlyWhenItIsTheRunningUsersOrRoots) {
       EXPECT_EQ(ansi_screen(usual_line), dir.read("target.ans"));
     } else {
       EXPECT_EQ(plain_banner + data_failure, run.out);
-      EXPECT_EQ("linepik: cannot create screen file link.ans: a symbolic link of another user (uid " +
+      EXPECT_EQ("linepik: cannot create ANSI screen file link.ans: a symbolic link of another user (uid " +
                     std::to_string(c.link_owner) + ") is not followed\n",
                 run.err);
       EXPECT_EQ("old target\r\n", dir.read("target.ans"));
