@@ -1,10 +1,17 @@
 #include "config/read_settings.h"
 
+#include <array>
+
 #include "common/byte_reader.h"
 #include "config/read_field.h"
 
 namespace linepik {
 namespace {
+
+// What each value is for, in file order from value 1.
+constexpr std::array<std::string_view, 8> value_roles{
+    "title left",      "data file",   "ANSI screen file", "MONO screen file",
+    "MONO first line", "title right", "title colour",     "line colour"};
 
 const char* const lf_hint = "lines ended by LF alone run together; convert it with unix2dos";
 
@@ -18,7 +25,7 @@ std::string ends_early(std::size_t values_read, bool lone_lf_dropped) {
 }  // namespace
 
 std::string config_value_label(std::size_t number) {
-  return "value " + std::to_string(number) + " (" + std::string(config_value_roles.at(number - 1)) + ")";
+  return "value " + std::to_string(number) + " (" + std::string(value_roles.at(number - 1)) + ")";
 }
 
 Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings) {
@@ -30,9 +37,9 @@ Settings read_settings(Files& files, const std::function<void()>& after_first_fi
 
   Settings settings;
   Text* const values[] = {&settings.title_left,      &settings.data_file,   &settings.ansi_file,
-                          &settings.mono_file,       &settings.mono_first_line, &settings.title_right,
-                          &settings.title_colour,    &settings.line_colour};
-  static_assert(std::size(values) == config_value_roles.size());
+                          &settings.mono_file,       &settings.mono_first_line,
+                          &settings.title_right,     &settings.title_colour, &settings.line_colour};
+  static_assert(std::size(values) == value_roles.size());
   bool lone_lf_dropped = false;
   for (std::size_t number = 1; number <= std::size(values); ++number) {
     std::optional<Text> value;

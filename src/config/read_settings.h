@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,12 +12,8 @@ namespace linepik {
 
 inline constexpr std::string_view config_file_name = "LINEPIK.CFG";
 
-// What each value of LINEPIK.CFG is for, in file order from value 1.
-inline constexpr std::array<std::string_view, 8> config_value_roles{
-    "title left", "data file", "ANSI screen file", "MONO screen file",
-    "MONO first line", "title right", "title colour", "line colour"};
-
-// A value as the diagnostics name it: "value 7 (title colour)".
+// A value of LINEPIK.CFG, from 1 to 8, as the diagnostics name it:
+// "value 7 (title colour)".
 std::string config_value_label(std::size_t number);
 
 // Opens LINEPIK.CFG in the current directory, reads its eight fields and
