@@ -159,6 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fake.console.pending.empty());
   const bool succeeded = *ending == Ending::ansi_only || *ending == Ending::both || *ending == Ending::mono_only;
   FUZZ_CHECK(fake.diagnostics.lines.size() == (succeeded ? 0u : 1u));
+  // Warnings belong to a run that succeeded, and each is one printable line.
+  if (!succeeded) FUZZ_CHECK(fake.diagnostics.warnings.empty());
+  for (const std::string& line : fake.diagnostics.warnings) {
+    FUZZ_CHECK(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; }));
+  }
   FUZZ_CHECK(fake.files.contents[Text(config_file_name)] == before.at(Text(config_file_name)) ||
              (settings && std::count(screens.begin(), screens.end(), config_file_name)));
 
