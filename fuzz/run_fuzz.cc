@@ -26,14 +26,12 @@ namespace {
 const std::string data_marker = "\n#DATA#\n";
 const Text old_screen = "an earlier screen\r\n";
 
-const Events config_failure{"", "  ERROR ! Cannot open LINEPIK.CFG file.", "  Make sure it exists in Dir. with .Exe"};
-const Events no_screens{"", "  ERROR ! No File Names Given In CFG.", "  You Must Have At Least One.....",
-                        "  Check .CFG, lines 4 & 5."};
-const Events bad_colour{"", "  ERROR in your Color Description.", "  Check .CFG, lines 6 & 7"};
-const Events data_failure{"", "  ERROR ! Cannot open .DAT file.", "  Check to see if it exists and check .CFG, line 2."};
-const Events ansi_done{"[colour 6]", "  ANSI screen finished........"};
-const Events mono_done{"[colour 5]", "  MONO screen finished.........", "[pause 2]", "[colour 7]", "",
-                       "  DONE.............."};
+const Events config_failure = config_failure_lines;
+const Events no_screens = no_screen_files_lines;
+const Events bad_colour = colour_failure_lines;
+const Events data_failure = data_failure_lines;
+const Events ansi_done{"[colour 6]", ansi_finished_line};
+const Events mono_done{"[colour 5]", mono_finished_line, "[pause 2]", "[colour 7]", "", done_line};
 
 Events join(std::initializer_list<Events> parts) {
   Events all;

@@ -50,7 +50,7 @@ TEST(Program, LongLineIsWrittenWholeFromTheFirstColumn) {
   const std::string long_line(100, 'x');
   dir.write("lines.dat", long_line + "\r\n");
   const ProgramRun run = run_linepik(dir.path);
-  EXPECT_EQ(plain_banner + "  MONO screen finished.........\n\n  DONE..............\n", run.out);
+  EXPECT_EQ(plain_banner + lf_lines({mono_finished_line, "", done_line}), run.out);
   const std::string screen = dir.read("screen.txt");
   EXPECT_NE(std::string::npos, screen.find("\r\n" + long_line + "\r\n"));
   EXPECT_FALSE(dir.exists("screen.ans"));
@@ -93,7 +93,7 @@ TEST(Program, ShippedExampleRuns) {
   const ProgramRun run = run_linepik(dir.path);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err);
-  EXPECT_TRUE(run.out.ends_with("  DONE..............\n"));
+  EXPECT_TRUE(run.out.ends_with(done_line + "\n"));
   const std::string mono = dir.read("SCREEN.TXT");
   EXPECT_EQ(23, std::count(mono.begin(), mono.end(), '\n'));
   EXPECT_TRUE(mono.ends_with(footer + crlf_lines(std::vector<std::string>(8))));
