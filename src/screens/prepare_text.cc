@@ -1,5 +1,7 @@
 #include "screens/prepare_text.h"
 
+#include <string>
+
 #include "common/failure.h"
 #include "common/nearest_int.h"
 
@@ -18,7 +20,10 @@ ScreenText prepare_text(const Text& raw) {
 
 Text assemble_title(const Text& title_left, const Text& title_right) {
   Text title = title_left + "  " + title_right;
-  if (title.size() > max_text_length) throw StageError("title too long");
+  if (title.size() > max_text_length) {
+    throw StageError("the title, values 1 and 6 of LINEPIK.CFG joined, is longer than " +
+                     std::to_string(max_text_length) + " bytes");
+  }
   return title;
 }
 
