@@ -112,4 +112,24 @@ same_file before after3
 # Running, sleeping or waiting on the disk (a screen's sync) are all fine;
 # stopped (T) is the fault.
 grep -qx '[RSD]' "$work/state3" || fail "the background run was in state $(cat "$work/state3")"
+
+# 4. A failed run: the message after the banner's empty line, the cause on
+# standard error below it; a run with a warning: the warning below DONE.
+mkdir "$work/empty" "$work/long"
+cp "$work/LINEPIK.CFG" "$work/long/"
+printf '%079d\r\n' 0 >"$work/long/lines.dat"
+command_line "clear; cd empty; $linepik; cd ../long; $linepik; cd ..; clear; echo \"fourth-\$((2 + 2))\""
+wait_for "linepik: cannot open"
+tmx capture-pane -p -e >"$work/pane"
+expect_line 8 "(96;40)?" "  ╚═══════════════════════════════╝"
+expect_line 9 "" ""
+expect_line 10 "37" "  ERROR ! Cannot open LINEPIK.CFG file."
+expect_line 11 "(37)?" "  Make sure it exists in Dir. with .Exe"
+expect_line 12 "(37)?" "linepik: cannot open LINEPIK.CFG: No such file or directory"
+wait_for "linepik: warning:"
+tmx capture-pane -p -e >"$work/pane"
+expect_line 12 "37" "  DONE.............."
+sed -n 13p "$work/pane" | grep -q "^\(.\[37m\)\?linepik: warning: line 1 of lines.dat is 79 bytes long" ||
+  fail "no warning on line 13"
+wait_for "fourth-4"
 echo "PASS"
