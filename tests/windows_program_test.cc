@@ -235,13 +235,18 @@ TEST(WindowsProgram, WritesWhatThePosixBuildWrites) {
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(0u, run.status);
     EXPECT_EQ(plain_banner + c.console, run.out);
-    EXPECT_EQ(c.console.ends_with("DONE..............\n"), run.err.empty()) << run.err;
-    // A diagnostic is one line, LF-ended as on POSIX, however long.
-    if (!run.err.empty()) {
-      EXPECT_TRUE(run.err.starts_with("linepik: ")) << run.err;
+    // A failure says its cause in one line, LF-ended as on POSIX, however
+    // long; a run that succeeds says at most warnings, one line each.
+    const bool succeeded = c.console.ends_with(done_line + "\n");
+    EXPECT_EQ(std::string::npos, run.err.find('\r')) << run.err;
+    EXPECT_TRUE(run.err.empty() || run.err.ends_with("\n")) << run.err;
+    if (succeeded) {
+      for (std::size_t at = 0; at < run.err.size(); at = run.err.find('\n', at) + 1) {
+        EXPECT_EQ(0u, run.err.compare(at, 18, "linepik: warning: ")) << run.err;
+      }
+    } else {
+      EXPECT_TRUE(run.err.starts_with("linepik: ") && !run.err.starts_with("linepik: warning: ")) << run.err;
       EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
-      EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
-      EXPECT_EQ(std::string::npos, run.err.find('\r')) << run.err;
     }
     EXPECT_EQ(expected, dir.contents());
   }

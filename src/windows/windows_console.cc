@@ -92,11 +92,12 @@ void PlainConsole::write_text(std::string_view text) { write_all(STD_OUTPUT_HAND
 
 void PlainConsole::write_line(std::string_view text) { write_line_out(text); }
 
+namespace {
+
 // One write, so that lines from overlapping runs never mix, and nothing
 // allocated: the cause of running out of memory must still get out. A line
 // too long for the buffer goes in three writes.
-void StandardErrorDiagnostics::line(std::string_view text) {
-  constexpr std::string_view prefix = "linepik: ";
+void write_diagnostic(std::string_view prefix, std::string_view text) {
   char whole[2048];
   if (prefix.size() + text.size() + 1 <= sizeof whole) {
     prefix.copy(whole, prefix.size());
@@ -109,5 +110,11 @@ void StandardErrorDiagnostics::line(std::string_view text) {
   write_all(STD_ERROR_HANDLE, text);
   write_all(STD_ERROR_HANDLE, "\n");
 }
+
+}  // namespace
+
+void StandardErrorDiagnostics::line(std::string_view text) { write_diagnostic("linepik: ", text); }
+
+void StandardErrorDiagnostics::warning(std::string_view text) { write_diagnostic("linepik: warning: ", text); }
 
 }  // namespace linepik

@@ -40,10 +40,12 @@ class PlainConsole final : public Console {
   void pause_seconds(int) override {}
 };
 
-// Standard error, one line a diagnostic, LF-ended as on POSIX.
+// Standard error, one line a diagnostic, LF-ended as on POSIX: "linepik: "
+// and the cause, or "linepik: warning: " and the warning.
 class StandardErrorDiagnostics final : public Diagnostics {
  public:
   void line(std::string_view text) override;
+  void warning(std::string_view text) override;
 };
 
 }  // namespace linepik
