@@ -109,7 +109,10 @@ void report_failure(Console& console, Failure failure) {
     case Failure::no_screen_files:
       console.write_line("  ERROR ! No File Names Given In CFG.");
       console.write_line("  You Must Have At Least One.....");
-      console.write_line("  Check .CFG, lines 4 & 5.");
+      // Its last line is written as a text that an empty line then ends:
+      // the same on the screen as a plain line.
+      console.write_text("  Check .CFG, lines 4 & 5.");
+      console.write_line("");
       break;
     case Failure::bad_colour:
       console.write_line("  ERROR in your Color Description.");
