@@ -1,15 +1,26 @@
 #include "choice/data_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "choice/line_reader.h"
 #include "choice/line_scan.h"
-#include "common/byte_reader.h"
+#include "choice/part_scan.h"
 #include "common/failure.h"
 
 namespace linepik {
 namespace {
+
+// A part is worth a thread of its own from this size: starting one costs
+// about as much as scanning a few hundred KiB.
+constexpr std::uint64_t least_part_size = 8 << 20;
+// Past this many threads reading from the page cache got little faster,
+// and each takes its block of memory.
+constexpr std::size_t most_parts = 8;
 
 FileStamp stamp_of(DataFile& data) {
   std::string error;
@@ -20,6 +31,47 @@ FileStamp stamp_of(DataFile& data) {
 
 void check_unchanged(DataFile& data) {
   if (stamp_of(data) != data.stamp) throw StageError(data.name + " changed while it was read");
+}
+
+// Parts of equal size. Large ones start at a multiple of the block size,
+// so that every read is placed in its pages as the block is (ReadBlock).
+std::vector<FilePart> parts_of(std::uint64_t size, std::size_t count) {
+  const std::uint64_t step = size / count;
+  const auto start = [&](std::size_t k) {
+    const std::uint64_t at = step * k;
+    return step >= 4 * scan_block_size ? at - at % scan_block_size : at;
+  };
+  std::vector<FilePart> parts(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    parts[k].start = start(k);
+    parts[k].first = k == 0;
+    if (k + 1 < count) parts[k].next_start = start(k + 1);
+  }
+  return parts;
+}
+
+// Scans every part, parts after the first on threads of their own where
+// they can be started, the rest on this thread.
+std::vector<PartScan> scan_parts(DataFile& data, const std::vector<FilePart>& parts) {
+  std::vector<ReadBlock> blocks;
+  for (std::size_t k = 0; k < parts.size(); ++k) blocks.emplace_back(data.stamp.size);
+  std::vector<PartScan> found(parts.size());
+  std::atomic<std::uint64_t> stop{UINT64_MAX};
+  const auto scan = [&](std::size_t k) { found[k] = scan_part(*data.file, data.name, parts[k], blocks[k].bytes(), stop); };
+  std::size_t started = 1;
+#if defined(__cpp_lib_jthread)
+  std::vector<std::jthread> threads;
+  for (; started < parts.size(); ++started) {
+    try {
+      threads.emplace_back(scan, started);
+    } catch (const std::system_error&) {
+      break;  // the system has no thread to spare: the rest run here
+    }
+  }
+#endif
+  scan(0);
+  for (std::size_t k = started; k < parts.size(); ++k) scan(k);
+  return found;  // every thread joined
 }
 
 }  // namespace
@@ -35,16 +87,26 @@ DataFile open_data_file(Files& files, const Text& name) {
 }
 
 LineCount count_lines(DataFile& data) {
-  ByteReader reader = make_byte_reader(*data.file, data.name, scan_block_size);
-  LineScan scan;
-  for (auto block = read_block(reader); !block.empty(); block = read_block(reader)) {
-    try {
-      scan_lines(scan, block);
-    } catch (const StageError&) {
-      throw StageError(line_too_long(data.name));
+  const std::uint64_t worth = std::max<std::uint64_t>(1, data.stamp.size / least_part_size);
+  const std::size_t allowed = std::clamp<std::size_t>(data.file->parallel_reads(), 1, most_parts);
+  return count_lines(data, static_cast<std::size_t>(std::min<std::uint64_t>(worth, allowed)));
+}
+
+LineCount count_lines(DataFile& data, std::size_t parts) {
+  const std::vector<PartScan> found = scan_parts(data, parts_of(data.stamp.size, std::max<std::size_t>(parts, 1)));
+  // Joined in order, as one reader going through the file would meet
+  // them: the first failure or Ctrl-Z ends it, and nothing after counts.
+  LineTotal total;
+  try {
+    for (const PartScan& part : found) {
+      append_piece(total, part.scan);
+      if (part.failure) std::rethrow_exception(part.failure);
+      if (part.content_ended) break;
     }
+  } catch (const LineTooLong&) {
+    throw StageError(line_too_long(data.name));
   }
-  return scanned_lines(scan);
+  return counted(total);
 }
 
 void add_count_warnings(const Text& name, const LineCount& count, Warnings& warnings) {
@@ -68,9 +130,27 @@ void add_count_warnings(const Text& name, const LineCount& count, Warnings& warn
 
 Text read_line_at(DataFile& data, std::int16_t line_number) {
   check_unchanged(data);
-  LineReader reader{make_byte_reader(*data.file, data.name, 512)};
+  // Skips to the line by the scan, then collects it; reads stop there.
+  const ReadBlock block(data.stamp.size);
+  LineScan scan;
   Text line;
-  for (std::int16_t n = 0; n < line_number; ++n) line = read_line(reader);
+  const std::int64_t before = line_number - 1;
+  for (std::uint64_t offset = 0; scan.lines_ended < line_number;) {
+    std::string error;
+    const auto count = data.file->read_at(offset, block.bytes().data(), block.bytes().size(), error);
+    if (!count) throw StageError("cannot read " + data.name + ": " + error);
+    if (*count == 0) break;
+    offset += *count;
+    std::string_view bytes(block.bytes().data(), *count);
+    const void* ctrl_z_at = std::memchr(bytes.data(), ctrl_z, bytes.size());
+    if (ctrl_z_at) bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(ctrl_z_at) - bytes.data()));
+    bytes.remove_prefix(scan_to_line_end(scan, bytes, before));
+    if (scan.lines_ended == before) collect_line(scan, bytes, line);
+    if (ctrl_z_at) break;
+  }
+  if (scan.lines_ended < before || (scan.lines_ended == before && !scan.open.begun)) {
+    throw StageError(data.name + " has no further line");
+  }
   check_unchanged(data);
   return line;
 }

@@ -23,8 +23,14 @@ DataFile open_data_file(Files& files, const Text& name);
 
 // The lines of the content, at most 32,767: a longer file chooses exactly
 // as one of 1,000 lines does. Throws StageError on a read error and for a
-// line longer than max_line_length.
+// line longer than max_line_length. A large file is read in parts side by
+// side, as many as the file's parallel_reads allow; a small one on the
+// calling thread alone.
 LineCount count_lines(DataFile& data);
+
+// The same, in exactly `parts` parts (at least 1), each read by a thread
+// of its own where threads can be started.
+LineCount count_lines(DataFile& data, std::size_t parts);
 
 // The likely mistakes a count of the data file `name` shows: LF line ends,
 // more lines than can be drawn, a blank line that a draw could pick.

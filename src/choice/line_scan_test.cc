@@ -70,12 +70,12 @@ Outcome reference_count(const std::string& content, const Feed& feed, std::size_
   }
 }
 
-Outcome fast_count(const std::string& content, const Feed& feed) {
+Outcome fast_count(const std::string& content, const Feed& feed, std::size_t parts = 1) {
   FakeFiles fake;
   fill(fake, content, feed);
   try {
     DataFile data = open_data_file(fake, "DATA");
-    const LineCount count = count_lines(data);
+    const LineCount count = count_lines(data, parts);
     return Found{count.lines, count.first_blank, count.lone_lf};
   } catch (const StageError&) {
     return std::nullopt;
@@ -105,20 +105,29 @@ std::string feed_shown(const std::string& content, const Feed& feed) {
 }
 
 // Without read errors the count cannot depend on how the file is read in:
-// one count by the reader as read_line_at opens it serves every read size.
-void expect_same(const std::string& content, std::initializer_list<std::size_t> largest_reads) {
+// one count by the reader as read_line_at opens it serves every read size
+// and every split into parts.
+void expect_same(const std::string& content, std::initializer_list<std::size_t> largest_reads,
+                 std::initializer_list<std::size_t> parts = {1}) {
   const Outcome expected = reference_count(content, {}, 512);
   for (const std::size_t largest_read : largest_reads) {
-    SCOPED_TRACE(feed_shown(content, {largest_read, {}}));
-    EXPECT_EQ(expected, fast_count(content, {largest_read, {}}));
+    for (const std::size_t part_count : parts) {
+      SCOPED_TRACE(feed_shown(content, {largest_read, {}}) + ", parts " + std::to_string(part_count));
+      EXPECT_EQ(expected, fast_count(content, {largest_read, {}}, part_count));
+    }
   }
 }
 
-// With a read error the outcome depends on where reads start: the reader
-// taking the same blocks as the scan makes the very same read calls.
-void expect_same_read_error(const std::string& content, const Feed& feed) {
-  SCOPED_TRACE(feed_shown(content, feed));
-  EXPECT_EQ(reference_count(content, feed, scan_block_size), fast_count(content, feed));
+// A read error is met when the content reaches it: a reader going through
+// the file from its start fails at it, or stops at a Ctrl-Z before it,
+// whatever its block size; parts read side by side must agree.
+void expect_same_read_error(const std::string& content, const Feed& feed,
+                            std::initializer_list<std::size_t> parts = {1}) {
+  const Outcome expected = reference_count(content, feed, 512);
+  for (const std::size_t part_count : parts) {
+    SCOPED_TRACE(feed_shown(content, feed) + ", parts " + std::to_string(part_count));
+    EXPECT_EQ(expected, fast_count(content, feed, part_count));
+  }
 }
 
 // Read sizes that put block ends everywhere: single bytes, around the
@@ -145,6 +154,7 @@ TEST(CountLinesDifferential, EveryShortPatternAtEveryChunkEdge) {
       for (const std::size_t at : {61u, 62u, 63u, 64u, 65u}) {
         const std::string content = filler.substr(0, at) + pattern + filler.substr(0, 70);
         expect_same(content, {1 << 20, 64, 65});
+        expect_same(content, {1 << 20}, {2, 3});
       }
     }
   }
@@ -165,8 +175,9 @@ TEST(CountLinesDifferential, LinesAtTheLengthLimit) {
         }
         for (const std::string& before : {""s, "a\r\n"s, std::string(63, '\0') + "\r"}) {
           const std::string content = before + line + end + "b\r\n";
-          // Byte by byte is slow here, and covered below.
-          expect_same(content, {63, 64, 65, 100, 511, 512, 4096, 65537, 1 << 20});
+          // Byte by byte is slow here, and covered below. Two parts put
+          // the boundary inside the long line.
+          expect_same(content, {63, 64, 65, 100, 511, 512, 4096, 65537, 1 << 20}, {1, 2});
         }
       }
     }
@@ -237,11 +248,11 @@ TEST(CountLinesDifferential, RandomContentsAtSeveralReadSizes) {
   std::mt19937_64 random(20240605);
   for (int round = 0; round < 400; ++round) {
     const std::string content = random_content(random, random() % 3000);
-    expect_same(content, read_sizes);
+    expect_same(content, read_sizes, {1, 2, 5});
   }
   for (int round = 0; round < 40; ++round) {
     const std::string content = random_content(random, random() % (3 * scan_block_size));
-    expect_same(content, {4096, 65537, scan_block_size - 1, 1 << 20});
+    expect_same(content, {4096, 65537, scan_block_size - 1, 1 << 20}, {1, 3, 8});
   }
 }
 
@@ -257,7 +268,7 @@ TEST(CountLinesDifferential, ReadErrorsAnywhere) {
       const std::size_t stop = std::min(content.find('\x1a'), content.size());
       for (const std::size_t at : {static_cast<std::size_t>(random() % (content.size() + 1)),
                                    content.size() - std::min(near, content.size()), stop + near}) {
-        expect_same_read_error(content, {largest_read, at});
+        expect_same_read_error(content, {largest_read, at}, {1, 2, 3, 8});
       }
     }
   }
@@ -287,6 +298,152 @@ TEST(CountLinesDifferential, BlankLinesCountOnlyWhereTheyCanBeChosen) {
     SCOPED_TRACE(shown(line_1000));
     expect_same(content, {512, 1 << 20});
     EXPECT_EQ(line_1000 == " x " ? 0 : 1000, fast_count(content, {})->first_blank);
+  }
+}
+
+}  // namespace
+}  // namespace linepik
+
+namespace linepik {
+namespace {
+
+// Two parts of a content of 2 * half bytes meet at byte `half`.
+constexpr std::size_t half = 300;
+
+std::string repeated(const std::string& piece, std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += piece;
+  return text.substr(0, size);
+}
+
+TEST(CountLinesInParts, PartBoundaryAtEveryByteOfAPattern) {
+  // Every string of up to three of these bytes, the boundary between two
+  // parts falling before, inside and after it, amid text, lines, NULs and
+  // long runs of CR and LF that the second part must look past.
+  const std::string alphabet = "\r\n\0a \x1a"s;
+  std::vector<std::string> patterns{""};
+  for (std::size_t begin = 0, length = 1; length <= 3; ++length) {
+    const std::size_t end = patterns.size();
+    for (std::size_t i = begin; i < end; ++i) {
+      for (const char byte : alphabet) patterns.push_back(patterns[i] + byte);
+    }
+    begin = end;
+  }
+  const std::string fillers[] = {"x"s, "\0"s, "\r\n"s, "\n\r"s, "\r"s, " \r\n"s};
+  for (const auto& pattern : patterns) {
+    for (const auto& before : fillers) {
+      for (const auto& after : fillers) {
+        for (std::size_t d = 0; d <= pattern.size() + 1; ++d) {
+          const std::string head = repeated(before, half + 1 - d);
+          const std::string content = head + pattern + repeated(after, 2 * half - head.size() - pattern.size());
+          expect_same(content, {1 << 20}, {2});
+        }
+      }
+    }
+  }
+}
+
+TEST(CountLinesInParts, RunsOfLineEndsLongerThanAPart) {
+  // A part made only of CR and LF bytes has no place to begin of its own:
+  // the part before reads on through it.
+  for (const std::string& run : {"\r\n"s, "\n\r"s, "\r"s, "\n"s, "\r\r\n"s}) {
+    for (const std::string& edge : {"x"s, "\0"s, ""s}) {
+      const std::string content = "a\r\n" + repeated(run, 5000) + edge + repeated(run, 3001) + "z";
+      SCOPED_TRACE(shown(run) + " " + shown(edge));
+      expect_same(content, {1 << 20, 4096, 1000}, {2, 3, 8});
+    }
+  }
+}
+
+TEST(CountLinesInParts, LineTooLongAcrossAPartBoundary) {
+  // Large parts start at a whole block: a file of 4 MiB in 4 parts has its
+  // boundaries at 1, 2 and 3 MiB. The long line runs across the second.
+  const std::size_t boundary = 2 << 20;
+  for (const std::size_t length : {max_line_length, max_line_length + 1}) {
+    for (const std::size_t in_first : {std::size_t{1}, length / 2, length - 1}) {
+      for (const bool nuls : {false, true}) {
+        std::string content = repeated("some text\r\n", boundary - in_first - 2) + "\r\n";
+        std::string line(length, 'L');
+        if (nuls) line.insert(in_first, 100000, '\0');
+        content += line + "\r\n";
+        content += repeated("more text\r\n", (4 << 20) - content.size());
+        SCOPED_TRACE("length " + std::to_string(length) + ", in the first part " + std::to_string(in_first));
+        const Outcome outcome = fast_count(content, {}, 4);
+        EXPECT_EQ(length <= max_line_length, outcome.has_value());
+        expect_same(content, {1 << 20}, {4});
+      }
+    }
+  }
+}
+
+TEST(CountLinesInParts, CtrlZInAnyPartHidesTheRest) {
+  // Whatever comes after the Ctrl-Z, in its own part or in later ones, a
+  // read error or a line too long, is never seen.
+  std::mt19937_64 random(1717);
+  for (int round = 0; round < 60; ++round) {
+    std::string content = random_content(random, 2000 + random() % 6000);
+    const std::size_t stop = random() % content.size();
+    content.insert(stop, 1, '\x1a');
+    if (round % 3 == 0) content += std::string(max_line_length + 10, 'x');
+    const std::size_t error_at = stop + 1 + random() % (content.size() - stop);
+    for (const std::size_t largest_read : {std::size_t{100}, std::size_t{1} << 20}) {
+      expect_same_read_error(content, {largest_read, error_at}, {1, 2, 4, 8});
+      expect_same(content, {largest_read}, {2, 4, 8});
+    }
+  }
+}
+
+TEST(CountLinesInParts, MorePartsThanBytes) {
+  for (const std::string& content : {""s, "a"s, "\r\n"s, "a\r\nb"s, "\0\0\r"s, "\n\r\n"s}) {
+    SCOPED_TRACE(shown(content));
+    expect_same(content, {1 << 20, 1}, {2, 5, 8});
+  }
+}
+
+TEST(CountLinesInParts, ChosenFromTheFileWhenLargeEnough) {
+  // count_lines itself picks the parts: one for a small file, several for
+  // a large one where the file allows reads side by side.
+  const std::string content = repeated("a line of text\r\n", 40 << 20) + "\r\n   \r\nend";
+  for (const std::size_t parallel_reads : {std::size_t{1}, std::size_t{4}, std::size_t{64}}) {
+    FakeFiles fake;
+    fake.contents["DATA"] = content;
+    fake.parallel_reads = parallel_reads;
+    DataFile data = open_data_file(fake, "DATA");
+    const LineCount count = count_lines(data);
+    EXPECT_EQ(INT16_MAX, count.lines);
+    EXPECT_EQ(0, count.first_blank);
+    EXPECT_FALSE(count.lone_lf);
+  }
+}
+
+// read_line_at against the reader: the line of each number is the reader's.
+TEST(ReadLineAtDifferential, SameLinesAsTheReader) {
+  std::mt19937_64 random(99);
+  for (int round = 0; round < 300; ++round) {
+    const std::string content = random_content(random, random() % (round < 250 ? 3000 : 3 * scan_block_size));
+    FakeFiles reference_files;
+    reference_files.contents["DATA"] = content;
+    DataFile reference = open_data_file(reference_files, "DATA");
+    LineReader reader{make_byte_reader(*reference.file, reference.name, 512)};
+    std::vector<Text> lines;
+    try {
+      while (!at_end(reader) && lines.size() < 1001) lines.push_back(read_line(reader));
+    } catch (const StageError&) {
+      // A line too long: the lines before it are still the same.
+    }
+    for (const std::size_t largest_read : {std::size_t{1} << 20, std::size_t{37}}) {
+      FakeFiles fake;
+      fake.contents["DATA"] = content;
+      fake.largest_read = largest_read;
+      DataFile data = open_data_file(fake, "DATA");
+      for (std::size_t n = 1; n <= lines.size(); n += 1 + random() % 7) {
+        SCOPED_TRACE(feed_shown(content, {largest_read, {}}) + ", line " + std::to_string(n));
+        EXPECT_EQ(lines[n - 1], read_line_at(data, static_cast<std::int16_t>(n)));
+      }
+      if (lines.size() <= 1000) {
+        EXPECT_THROW(read_line_at(data, static_cast<std::int16_t>(lines.size() + 1)), StageError);
+      }
+    }
   }
 }
 

@@ -51,6 +51,9 @@ class InputFile {
                                              std::string& error) = 0;
   // The size and modification time now; nullopt, with `error`, when refused.
   virtual std::optional<FileStamp> stamp(std::string& error) = 0;
+  // How many threads can read the file side by side to good effect: the
+  // processors the process may run on. 1 keeps all reading on the caller.
+  virtual std::size_t parallel_reads() { return 1; }
 };
 
 // A screen being written. Readers of the name see the old screen until

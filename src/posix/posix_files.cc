@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -69,6 +70,14 @@ class PosixInputFile final : public InputFile {
         return std::nullopt;
       }
     }
+  }
+
+  // The processors this process may run on, as `taskset` or a container
+  // limits them, rather than all the machine has.
+  std::size_t parallel_reads() override {
+    cpu_set_t processors;
+    if (::sched_getaffinity(0, sizeof processors, &processors) != 0) return 1;
+    return static_cast<std::size_t>(CPU_COUNT(&processors));
   }
 
   std::optional<FileStamp> stamp(std::string& error) override {

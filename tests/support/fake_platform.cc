@@ -33,7 +33,7 @@ Events FakeConsole::after_banner() const {
 }
 
 // Reads the content as it is at each read, like a file that a writer
-// changes in place.
+// changes in place. Reads from several threads at once only look.
 class FakeInputFile final : public InputFile {
  public:
   FakeInputFile(FakeFiles& files, std::string name) : files_(files), name_(std::move(name)) {}
@@ -57,6 +57,8 @@ class FakeInputFile final : public InputFile {
     std::copy_n(bytes.data() + start, count, into);
     return count;
   }
+
+  std::size_t parallel_reads() override { return files_.parallel_reads; }
 
   std::optional<FileStamp> stamp(std::string&) override {
     const auto version = files_.versions_.find(name_);

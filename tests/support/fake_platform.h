@@ -48,6 +48,7 @@ class FakeFiles final : public Files {
   std::set<std::string> refuse_commit;             // putting these screens in place fails
   std::map<std::string, std::size_t> read_error_at;  // reading at this offset fails
   std::size_t largest_read = 1 << 20;              // at most this many bytes per read call
+  std::size_t parallel_reads = 1;                  // what every file opened says of itself
   int open_now = 0;
   int most_open = 0;  // the most files open at one moment
 
