@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Times one unattended linepik run beside wc -l, cat and shuf -n 1 on data
-# files of CR LF lines of 20 to 120 printable bytes: 1 MiB, 100 MiB, 1 GiB
-# and 1,000 lines, each in the page cache. Prints medians, ratios to wc -l
-# and peak resident memory.
+# Times one unattended linepik run beside wc -l, cat and shuf -n 1, all on
+# files in the page cache, and prints medians, ratios to wc -l and peak
+# resident memory:
+#   - data files of CR LF lines of 20 to 120 printable bytes: 1 MiB,
+#     100 MiB and 1 GiB, the run's directory on the disk of $TMPDIR;
+#   - 1 GiB again on two processors and on one (taskset), against the
+#     same run on all of them;
+#   - 1,000 lines with the run's directory (configuration, data file and
+#     screens) on tmpfs, where a screen's sync costs next to nothing and
+#     the run's own cost shows, and on the disk;
+#   - 1 GiB of each other input shape (bench/data_lines.h), with its time
+#     per byte against CR LF text.
 #
 #   bench/compare.sh [BUILD_DIR]     (default: build; needs linepik and
 #                                     linepik_make_data built there, which
@@ -10,7 +18,7 @@
 #
 # Uses hyperfine when installed (apt-get install -y hyperfine), else plain
 # repeated timing; peak memory comes from /usr/bin/time -v (apt package
-# `time`). Everything goes into a temporary folder that is removed at the end.
+# `time`). Everything goes into temporary folders that are removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
@@ -29,15 +37,17 @@ echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ /
 echo "linepik: $linepik"
 echo
 
-# A run directory whose LINEPIK.CFG names the data file and both screens.
-# $2, when given, is where the screens go.
+# A run directory whose LINEPIK.CFG names the data file $data and both
+# screens, which go into the directory. With $2 set to "fails", the run is
+# expected to end with its data-file message.
 make_run_dir() {
-  local dir=$1 screens=${2:-$1}
+  local dir=$1 expect=${2:-DONE}
   mkdir -p "$dir"
   printf 'Thought\r\n%s\r\n%s\r\n%s\r\nScreen of the night\r\nFor Tonight\r\nb.yellow\r\nb.cyan\r\n' \
-    "$data" "$screens/SCREEN.ANS" "$screens/SCREEN.TXT" >"$dir/LINEPIK.CFG"
+    "$data" "$dir/SCREEN.ANS" "$dir/SCREEN.TXT" >"$dir/LINEPIK.CFG"
   (cd "$dir" && "$linepik" >"$dir/console.txt" 2>&1)
-  grep -q 'DONE' "$dir/console.txt" || { echo "linepik failed in $dir:" >&2; cat "$dir/console.txt" >&2; exit 1; }
+  [[ $expect == fails ]] && expect='Cannot open .DAT'
+  grep -q "$expect" "$dir/console.txt" || { echo "linepik in $dir did not show $expect:" >&2; cat "$dir/console.txt" >&2; exit 1; }
 }
 
 peak_rss() {
@@ -106,39 +116,88 @@ time_case() {
   echo
 }
 
-cases=("1 MiB:1M" "100 MiB:100M" "1 GiB:1G" "1,000 lines:-l 1000")
-for entry in "${cases[@]}"; do
-  label=${entry%%:*}
-  size=${entry#*:}
-  data=$work/data.dat
-  # shellcheck disable=SC2086 # "-l 1000" is two words
-  "$make_data" $size "$data"
-  run=$work/run
-  make_run_dir "$run"
-  cat "$data" >/dev/null  # into the page cache
-  bytes=$(stat -c %s "$data")
-  lines=$(wc -l <"$data")
-  echo "$label: $bytes bytes, $lines lines"
-
-  runs=20
-  [[ $size == 1G ]] && runs=10
-  [[ $size == 1M || $size == "-l 1000" ]] && runs=200
+# One table: the data file $data and the run directory $run are ready.
+standard_case() {
+  local runs=$1
   names=("linepik" "wc -l" "cat > /dev/null" "shuf -n 1")
   dirs=("$run" "$run" "$run" "$run")
   outs=("$run/console.txt" "$run/wc.txt" "/dev/null" "$run/shuf.txt")
   commands=("$linepik" "wc -l $data" "cat $data" "shuf -n 1 $data")
   wc_index=1
-  if [[ $size == "-l 1000" ]] && [[ -d /dev/shm && -w /dev/shm ]]; then
-    # The same run with both screens on tmpfs, where the sync that each
-    # screen file gets at close costs next to nothing.
-    shm=$(mktemp -d /dev/shm/linepik-compare-XXXXXX)
-    make_run_dir "$work/run-shm" "$shm"
-    names+=("linepik, screens on tmpfs")
-    dirs+=("$work/run-shm")
-    outs+=("$work/run-shm/console.txt")
-    commands+=("$linepik")
+}
+
+cases=("1 MiB:1M" "100 MiB:100M" "1 GiB:1G")
+for entry in "${cases[@]}"; do
+  label=${entry%%:*}
+  size=${entry#*:}
+  data=$work/data.dat
+  "$make_data" "$size" "$data"
+  run=$work/run
+  make_run_dir "$run"
+  cat "$data" >/dev/null  # into the page cache
+  echo "$label: $(stat -c %s "$data") bytes, $(wc -l <"$data") lines"
+  runs=20
+  [[ $size == 1G ]] && runs=10
+  [[ $size == 1M ]] && runs=200
+  standard_case "$runs"
+  if [[ $size == 1G ]]; then
+    echo "  (shuf on 1 GiB takes a while)"
+    if command -v taskset >/dev/null && (($(nproc) >= 2)); then
+      names+=("linepik on 2 processors" "linepik on 1 processor")
+      dirs+=("$run" "$run")
+      outs+=("$run/console.txt" "$run/console.txt")
+      commands+=("taskset -c 0,1 $linepik" "taskset -c 0 $linepik")
+    fi
   fi
-  [[ $size == 1G ]] && echo "  (shuf on 1 GiB takes a while)"
   time_case "$runs"
+  [[ $size == 1G ]] && crlf_median=$(sed -n 1p "$work/times.csv")
+  [[ $size == 1G ]] || rm -f "$data"
+done
+
+# 1,000 lines: the run's whole directory on tmpfs, then on the disk.
+data=$work/data.dat
+"$make_data" -l 1000 "$data"
+echo "1,000 lines: $(stat -c %s "$data") bytes"
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  shm=$(mktemp -d /dev/shm/linepik-compare-XXXXXX)
+  cp "$data" "$shm/data.dat"
+  data=$shm/data.dat
+  run=$shm/run
+  make_run_dir "$run"
+  standard_case 200
+  names[0]="linepik, all on tmpfs"
+  names+=("linepik, all on disk")
+  dirs+=("$work/run-disk")
+  outs+=("$work/run-disk/console.txt")
+  commands+=("$linepik")
+  data=$work/data.dat make_run_dir "$work/run-disk"
+  time_case 200
+else
+  echo "  no writable /dev/shm: the tmpfs case is left out"
+fi
+
+# The other input shapes, 1 GiB each, against CR LF text per byte.
+echo "Input shapes, 1 GiB each; per byte against 1 GiB of CR LF text ($(awk -v m="$crlf_median" 'BEGIN {printf "%.2f ms", m * 1000}'))"
+rm -f "$work/data.dat"
+for shape in nuls lf-lines nul-every-100 one-byte-lines long-lines lf-in-lines; do
+  data=$work/shape.dat
+  "$make_data" -s "$shape" 1G "$data"
+  cat "$data" >/dev/null
+  run=$work/run-$shape
+  expect=DONE note=""
+  if [[ $shape == lf-lines ]]; then
+    expect=fails note=", one line far too long: the run fails at 32 KiB"
+  fi
+  make_run_dir "$run" "$expect"
+  names=("linepik" "wc -l")
+  dirs=("$run" "$run")
+  outs=("$run/console.txt" "$run/wc.txt")
+  commands=("$linepik" "wc -l $data")
+  wc_index=1
+  bytes=$(stat -c %s "$data")
+  echo "$shape: $bytes bytes$note"
+  time_case 10
+  awk -v m="$(sed -n 1p "$work/times.csv")" -v c="$crlf_median" -v b="$bytes" \
+    'BEGIN {printf "  linepik per byte: %.2fx CR LF text\n\n", (m / b) / (c / 1073741824)}'
   rm -f "$data"
 done

@@ -34,4 +34,62 @@ struct LineMaker {
   }
 };
 
+// The input shapes whose speed is compared with plain CR LF text.
+enum class Shape { crlf, nuls, lf_lines, nul_every_100, one_byte_lines, long_lines, lf_in_lines };
+
+struct ShapeName {
+  Shape shape;
+  const char* name;
+};
+
+inline constexpr ShapeName shape_names[] = {
+    {Shape::crlf, "crlf"},                    // CR LF lines of 20 to 120 bytes
+    {Shape::nuls, "nuls"},                    // NUL bytes only: one empty line
+    {Shape::lf_lines, "lf-lines"},            // lines ended by LF alone: one line, too long
+    {Shape::nul_every_100, "nul-every-100"},  // CR LF lines, every 100th byte a NUL
+    {Shape::one_byte_lines, "one-byte-lines"},
+    {Shape::long_lines, "long-lines"},        // CR LF lines of 30,000 bytes
+    {Shape::lf_in_lines, "lf-in-lines"},      // CR LF lines, each holding an LF
+};
+
+// Appends whole pieces of the shape until `into` holds at least `size`
+// bytes.
+inline void append_shape(LineMaker& maker, Shape shape, std::string& into, std::size_t size) {
+  const std::size_t from = into.size();
+  switch (shape) {
+    case Shape::crlf:
+    case Shape::nul_every_100:
+      maker.append_lines(into, size);
+      if (shape == Shape::nul_every_100) {
+        for (std::size_t i = from + 99; i < into.size(); i += 100) into[i] = '\0';
+      }
+      break;
+    case Shape::nuls:
+      into.resize(size, '\0');
+      break;
+    case Shape::lf_lines:
+      maker.append_lines(into, size);
+      std::erase(into, '\r');
+      break;
+    case Shape::one_byte_lines:
+      while (into.size() < size) into += "x\r\n";
+      break;
+    case Shape::long_lines:
+      while (into.size() < size) {
+        for (int i = 0; i < 30000; ++i) into.push_back(static_cast<char>(0x21 + maker.next() % 94));
+        into += "\r\n";
+      }
+      break;
+    case Shape::lf_in_lines:
+      maker.append_lines(into, size);
+      for (std::size_t i = from + 10; i < into.size(); ++i) {
+        if (into[i] == '\r') {
+          into[i - 5] = '\n';
+          i += 12;
+        }
+      }
+      break;
+  }
+}
+
 }  // namespace linepik::bench

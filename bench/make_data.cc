@@ -1,9 +1,11 @@
-// make_data SIZE FILE: writes a data file of at least SIZE bytes of CR LF
-// lines (SIZE may end in K, M or G, binary units), or of LINES lines with
-// "make_data -l LINES FILE".
+// make_data [-s SHAPE] SIZE FILE: writes a data file of at least SIZE bytes
+// (SIZE may end in K, M or G, binary units) of CR LF lines, or of another
+// input shape (bench/data_lines.h); "make_data -l LINES FILE" writes LINES
+// CR LF lines.
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "data_lines.h"
@@ -25,9 +27,21 @@ std::size_t parse_size(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace linepik::bench;
   const bool by_lines = argc == 4 && std::string(argv[1]) == "-l";
-  if (argc != 3 && !by_lines) {
-    std::fprintf(stderr, "usage: make_data SIZE FILE | make_data -l LINES FILE\n");
+  std::optional<Shape> shape = Shape::crlf;
+  if (argc == 5 && std::string(argv[1]) == "-s") {
+    shape.reset();
+    for (const auto& [each, name] : shape_names) {
+      if (name == std::string(argv[2])) shape = each;
+    }
+    argv += 2;
+    argc -= 2;
+  }
+  if ((argc != 3 && !by_lines) || !shape) {
+    std::fprintf(stderr, "usage: make_data [-s SHAPE] SIZE FILE | make_data -l LINES FILE\n  shapes:");
+    for (const auto& each : shape_names) std::fprintf(stderr, " %s", each.name);
+    std::fprintf(stderr, "\n");
     return 2;
   }
   std::FILE* out = std::fopen(argv[argc - 1], "wb");
@@ -35,7 +49,7 @@ int main(int argc, char** argv) {
     std::perror(argv[argc - 1]);
     return 1;
   }
-  linepik::bench::LineMaker maker;
+  LineMaker maker;
   std::string chunk;
   if (by_lines) {
     for (std::size_t n = parse_size(argv[2]); n > 0; --n) maker.append_lines(chunk, chunk.size() + 1);
@@ -43,7 +57,7 @@ int main(int argc, char** argv) {
   } else {
     for (std::size_t left = parse_size(argv[1]); left > 0;) {
       chunk.clear();
-      maker.append_lines(chunk, left < (1u << 20) ? left : (1u << 20));
+      append_shape(maker, *shape, chunk, left < (1u << 20) ? left : (1u << 20));
       std::fwrite(chunk.data(), 1, chunk.size(), out);
       left -= chunk.size() < left ? chunk.size() : left;
     }

@@ -1,7 +1,8 @@
-// Throughput of the line count, in GB/s (10^9 bytes a second) of content:
-// the scan alone over a block in memory, count_lines over a whole content
-// copied out block by block as a read would, and the byte-by-byte reader
-// beside them.
+// Throughput of the line count, in GB/s (10^9 bytes a second) of content,
+// for each input shape: the scan alone over a block in memory past the
+// choosable lines, count_lines over a whole content copied out block by
+// block as a read would (one part, then eight), and the byte-by-byte
+// reader beside them.
 
 #include <benchmark/benchmark.h>
 
@@ -18,27 +19,12 @@
 namespace linepik {
 namespace {
 
-enum class Kind { crlf_lines, cr_lines, nul_every_kib, short_lines };
+using bench::Shape;
 
-std::string content_of(Kind kind, std::size_t size) {
+std::string content_of(Shape shape, std::size_t size) {
   bench::LineMaker maker;
   std::string content;
-  switch (kind) {
-    case Kind::crlf_lines:
-      maker.append_lines(content, size);
-      break;
-    case Kind::cr_lines:
-      maker.append_lines(content, size);
-      std::erase(content, '\n');
-      break;
-    case Kind::nul_every_kib:
-      maker.append_lines(content, size);
-      for (std::size_t i = 1000; i < content.size(); i += 1024) content[i] = '\0';
-      break;
-    case Kind::short_lines:
-      while (content.size() < size) content += std::string(maker.next() % 4, 'x') + "\r\n";
-      break;
-  }
+  bench::append_shape(maker, shape, content, size);
   return content;
 }
 
@@ -47,11 +33,16 @@ void set_rate(benchmark::State& state, std::size_t bytes) {
   state.counters["GB/s"] = benchmark::Counter(total / 1e9, benchmark::Counter::kIsRate);
 }
 
-void scan_block(benchmark::State& state, Kind kind) {
-  const std::string block = content_of(kind, scan_block_size);
+void scan_block(benchmark::State& state, Shape shape) {
+  const std::string block = content_of(shape, scan_block_size);
   for (auto _ : state) {
     LineScan scan;
-    scan_lines(scan, block);
+    scan.lines_ended = choosable_lines;  // where nearly all of a large file is scanned
+    try {
+      scan_lines(scan, block);
+    } catch (const std::exception&) {
+      // lines ended by LF alone make one line too long
+    }
     benchmark::DoNotOptimize(scan.lines_ended);
   }
   set_rate(state, block.size());
@@ -59,19 +50,22 @@ void scan_block(benchmark::State& state, Kind kind) {
 
 constexpr std::size_t file_size = 64 << 20;
 
-void count_file(benchmark::State& state, Kind kind) {
+void count_file(benchmark::State& state, Shape shape, std::size_t parts) {
   FakeFiles fake;
-  fake.contents["DATA"] = content_of(kind, file_size);
+  fake.contents["DATA"] = content_of(shape, file_size);
   for (auto _ : state) {
     DataFile data = open_data_file(fake, "DATA");
-    benchmark::DoNotOptimize(count_lines(data));
+    try {
+      benchmark::DoNotOptimize(count_lines(data, parts));
+    } catch (const std::exception&) {
+    }
   }
   set_rate(state, file_size);
 }
 
 void count_file_byte_by_byte(benchmark::State& state) {
   FakeFiles fake;
-  fake.contents["DATA"] = content_of(Kind::crlf_lines, file_size);
+  fake.contents["DATA"] = content_of(Shape::crlf, file_size);
   for (auto _ : state) {
     DataFile data = open_data_file(fake, "DATA");
     LineReader reader{make_byte_reader(*data.file, data.name, 512)};
@@ -82,11 +76,17 @@ void count_file_byte_by_byte(benchmark::State& state) {
   set_rate(state, file_size);
 }
 
-BENCHMARK_CAPTURE(scan_block, crlf_lines, Kind::crlf_lines);
-BENCHMARK_CAPTURE(scan_block, cr_lines, Kind::cr_lines);
-BENCHMARK_CAPTURE(scan_block, nul_every_kib, Kind::nul_every_kib);
-BENCHMARK_CAPTURE(scan_block, short_lines, Kind::short_lines);
-BENCHMARK_CAPTURE(count_file, crlf_lines, Kind::crlf_lines)->Unit(benchmark::kMillisecond);
+#define SHAPE_BENCHMARKS(name, shape)                                                   \
+  BENCHMARK_CAPTURE(scan_block, name, shape);                                           \
+  BENCHMARK_CAPTURE(count_file, name, shape, 1)->Unit(benchmark::kMillisecond);         \
+  BENCHMARK_CAPTURE(count_file, name##_8_parts, shape, 8)->Unit(benchmark::kMillisecond)
+
+SHAPE_BENCHMARKS(crlf, Shape::crlf);
+SHAPE_BENCHMARKS(nuls, Shape::nuls);
+SHAPE_BENCHMARKS(nul_every_100, Shape::nul_every_100);
+SHAPE_BENCHMARKS(one_byte_lines, Shape::one_byte_lines);
+SHAPE_BENCHMARKS(long_lines, Shape::long_lines);
+SHAPE_BENCHMARKS(lf_in_lines, Shape::lf_in_lines);
 BENCHMARK(count_file_byte_by_byte)->Unit(benchmark::kMillisecond);
 
 }  // namespace
