@@ -44,7 +44,7 @@ struct ShapeName {
 
 inline constexpr ShapeName shape_names[] = {
     {Shape::crlf, "crlf"},                    // CR LF lines of 20 to 120 bytes
-    {Shape::nuls, "nuls"},                    // NUL bytes only: one empty line
+    {Shape::nuls, "nuls"},                    // lines of 1 MiB of NULs and a short text
     {Shape::lf_lines, "lf-lines"},            // lines ended by LF alone: one line, too long
     {Shape::nul_every_100, "nul-every-100"},  // CR LF lines, every 100th byte a NUL
     {Shape::one_byte_lines, "one-byte-lines"},
@@ -65,7 +65,10 @@ inline void append_shape(LineMaker& maker, Shape shape, std::string& into, std::
       }
       break;
     case Shape::nuls:
-      into.resize(size, '\0');
+      while (into.size() < size) {
+        into.resize(into.size() + (1 << 20) - 23, '\0');
+        into += "A line after the NULs\r\n";
+      }
       break;
     case Shape::lf_lines:
       maker.append_lines(into, size);

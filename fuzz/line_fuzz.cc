@@ -36,6 +36,13 @@ Reading read_data(const std::string& bytes, std::size_t largest_read, unsigned p
       reading.count = count_lines(data).lines;
     } catch (const StageError&) {
     }
+    // In parts side by side the count is the same, or fails alike.
+    std::optional<std::int16_t> in_parts;
+    try {
+      in_parts = count_lines(data, 2 + pick % 7).lines;
+    } catch (const StageError&) {
+    }
+    FUZZ_CHECK(in_parts == reading.count);
     if (reading.count && *reading.count > 0) {
       const auto number = static_cast<std::int16_t>(pick % static_cast<unsigned>(*reading.count) + 1);
       reading.line = read_line_at(data, number);

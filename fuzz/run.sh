@@ -10,9 +10,11 @@ seconds=${2:?usage: fuzz/run.sh NAME SECONDS}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 
+# The line scan's SSE2 code runs here, which no other build on a machine
+# with AVX2 tries; LINEPIK_SCAN=best or portable picks another.
 if [[ ! -f $build/CMakeCache.txt ]]; then
   CXX=${CXX:-clang++-14} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLINEPIK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+    -DLINEPIK_FUZZ=ON -DBUILD_TESTING=OFF -DLINEPIK_SCAN="${LINEPIK_SCAN:-sse2}" >/dev/null
 fi
 cmake --build "$build" -j --target "${name}_fuzz" >/dev/null
 
