@@ -97,8 +97,10 @@ LineCount count_lines(DataFile& data, std::size_t parts) {
   // Joined in order, as one reader going through the file would meet
   // them: the first failure or Ctrl-Z ends it, and nothing after counts.
   LineTotal total;
+  std::vector<LineMark> marks;
   try {
     for (const PartScan& part : found) {
+      if (part.begin) marks.push_back({*part.begin, total.lines_ended});
       append_piece(total, part.scan);
       if (part.failure) std::rethrow_exception(part.failure);
       if (part.content_ended) break;
@@ -106,6 +108,7 @@ LineCount count_lines(DataFile& data, std::size_t parts) {
   } catch (const LineTooLong&) {
     throw StageError(line_too_long(data.name));
   }
+  data.marks = std::move(marks);
   return counted(total);
 }
 
@@ -132,16 +135,27 @@ Text read_line_at(DataFile& data, std::int16_t line_number) {
   check_unchanged(data);
   // Skips to the line by the scan, then collects it; reads stop there.
   const ReadBlock block(data.stamp.size);
+  // The last mark that the line begins after; the line open at a mark may
+  // have begun before it.
+  LineMark from;
+  for (const LineMark& mark : data.marks) {
+    if (mark.lines_ended + 1 < line_number) from = mark;
+  }
   LineScan scan;
   Text line;
-  const std::int64_t before = line_number - 1;
-  for (std::uint64_t offset = 0; scan.lines_ended < line_number;) {
+  const std::int64_t before = line_number - 1 - from.lines_ended;
+  // Reads at whole blocks, as the count did (ReadBlock).
+  std::uint64_t offset = from.offset - from.offset % block.bytes().size();
+  for (std::size_t skip = from.offset - offset; scan.lines_ended <= before;) {
     std::string error;
     const auto count = data.file->read_at(offset, block.bytes().data(), block.bytes().size(), error);
     if (!count) throw StageError("cannot read " + data.name + ": " + error);
     if (*count == 0) break;
     offset += *count;
     std::string_view bytes(block.bytes().data(), *count);
+    const std::size_t skipped = std::min(skip, bytes.size());
+    bytes.remove_prefix(skipped);
+    skip -= skipped;
     const void* ctrl_z_at = std::memchr(bytes.data(), ctrl_z, bytes.size());
     if (ctrl_z_at) bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(ctrl_z_at) - bytes.data()));
     bytes.remove_prefix(scan_to_line_end(scan, bytes, before));

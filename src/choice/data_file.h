@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "choice/line_count.h"
 #include "common/failure.h"
@@ -12,10 +13,20 @@ namespace linepik {
 
 // The data file, opened once for both passes: the count and the fetch read
 // the same open file, so a name replaced in between changes nothing.
+// A place where the line rule can be taken up afresh, after a byte that
+// is neither CR nor LF, and the number of lines ended before it.
+struct LineMark {
+  std::uint64_t offset = 0;
+  std::int64_t lines_ended = 0;
+};
+
 struct DataFile {
   Text name;
   std::unique_ptr<InputFile> file;
   FileStamp stamp;  // when it was opened
+  // Where count_lines' parts began: read_line_at starts at the last one
+  // before its line instead of at the start of the file.
+  std::vector<LineMark> marks;
 };
 
 // Throws StageError when the file cannot be opened.

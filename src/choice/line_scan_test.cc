@@ -449,3 +449,42 @@ TEST(ReadLineAtDifferential, SameLinesAsTheReader) {
 
 }  // namespace
 }  // namespace linepik
+
+namespace linepik {
+namespace {
+
+TEST(ReadLineAtDifferential, AfterACountInPartsStartsAtAPart) {
+  // Lines of every length around the parts' boundaries, NULs among them:
+  // read after a count in parts, every line is the one the reader finds.
+  std::mt19937_64 random(4242);
+  for (int round = 0; round < 40; ++round) {
+    std::string content;
+    while (content.size() < 20000) {
+      content += std::string(random() % 600, static_cast<char>('a' + random() % 26));
+      if (random() % 4 == 0) content.append(random() % 3000, '\0');
+      content += random() % 5 == 0 ? "\r" : random() % 7 == 0 ? "\n\r\n" : "\r\n";
+    }
+    FakeFiles reference_files;
+    reference_files.contents["DATA"] = content;
+    DataFile reference = open_data_file(reference_files, "DATA");
+    LineReader reader{make_byte_reader(*reference.file, reference.name, 512)};
+    std::vector<Text> lines;
+    while (!at_end(reader) && lines.size() < 1000) lines.push_back(read_line(reader));
+    for (const std::size_t parts : {2u, 5u, 8u}) {
+      FakeFiles fake;
+      fake.contents["DATA"] = content;
+      fake.largest_read = round % 2 == 0 ? 1 << 20 : 333;
+      DataFile data = open_data_file(fake, "DATA");
+      count_lines(data, parts);
+      EXPECT_TRUE(data.marks.size() > 1 && data.marks.size() <= parts);
+      for (std::size_t n = 1; n <= lines.size(); ++n) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", parts " + std::to_string(parts) + ", line " +
+                     std::to_string(n));
+        ASSERT_EQ(lines[n - 1], read_line_at(data, static_cast<std::int16_t>(n)));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace linepik

@@ -51,6 +51,7 @@ PartScan scan_part(InputFile& file, const Text& name, const FilePart& part, std:
   PartScan found;
   std::uint64_t offset = part.start;
   bool begun = part.first;
+  if (begun) found.begin = part.start;
   try {
     while (part.start <= stop.load(std::memory_order_relaxed)) {
       std::string error;
@@ -67,6 +68,7 @@ PartScan scan_part(InputFile& file, const Text& name, const FilePart& part, std:
         bytes.remove_prefix(other + 1);
         at += other + 1;
         begun = true;
+        found.begin = at;
       }
       bool last = false;
       if (offset > part.next_start) {

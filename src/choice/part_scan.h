@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "choice/line_scan.h"
@@ -39,6 +40,7 @@ struct FilePart {
 
 // What a part's scan found.
 struct PartScan {
+  std::optional<std::uint64_t> begin;  // where its scan began; none for a part with no byte of its own
   LineScan scan;
   bool content_ended = false;      // a Ctrl-Z ended the content within it
   std::exception_ptr failure;      // what made it fail, when it did
