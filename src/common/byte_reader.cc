@@ -1,7 +1,5 @@
 #include "common/byte_reader.h"
 
-#include <cstring>
-
 #include "common/failure.h"
 
 namespace linepik {
@@ -54,19 +52,6 @@ bool ends_line(ByteReader& reader, unsigned char byte, bool& after_lf) {
   }
   after_lf = byte == '\n';
   return false;
-}
-
-std::string_view read_block(ByteReader& reader) {
-  if (reader.at_end || !fill(reader)) return {};
-  const char* start = reader.block.data() + reader.position;
-  std::size_t size = reader.filled - reader.position;
-  if (const void* stop = std::memchr(start, ctrl_z, size)) {
-    // The Ctrl-Z stays unconsumed, as read_byte leaves it.
-    size = static_cast<std::size_t>(static_cast<const char*>(stop) - start);
-    reader.at_end = true;
-  }
-  reader.position += size;
-  return {start, size};
 }
 
 }  // namespace linepik

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "common/platform.h"
@@ -48,10 +47,5 @@ void give_back(ByteReader& reader);
 // it, unless it comes straight after an LF. `after_lf` carries the byte
 // before from one call to the next. True when `byte` ended a line.
 bool ends_line(ByteReader& reader, unsigned char byte, bool& after_lf);
-
-// The rest of the content in the current block, reading the next block when
-// none is left; empty at the end of the content. Every byte handed out is
-// consumed. Throws StageError when the system reports a read error.
-std::string_view read_block(ByteReader& reader);
 
 }  // namespace linepik
