@@ -341,6 +341,10 @@ TEST(LowMemory, EveryRunThatStartsEndsWithItsMessage) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
     TempDir dir;
     prepare(dir);
+    // Longer than a read block, so that the count needs its whole block.
+    std::string lines = data_file();
+    while (lines.size() < (256 << 10)) lines += "More of the data file\r\n";
+    dir.write("lines.dat", lines);
     const rlim_t bytes = kib * 1024;
     const ProgramRun run = run_linepik(dir.path, [bytes] {
       const rlimit limit{bytes, bytes};
