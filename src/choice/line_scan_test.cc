@@ -248,7 +248,8 @@ TEST(CountLinesDifferential, RandomContentsAtSeveralReadSizes) {
   std::mt19937_64 random(20240605);
   for (int round = 0; round < 400; ++round) {
     const std::string content = random_content(random, random() % 3000);
-    expect_same(content, read_sizes, {1, 2, 5});
+    expect_same(content, read_sizes);
+    expect_same(content, {64, 1 << 20}, {2, 5});
   }
   for (int round = 0; round < 40; ++round) {
     const std::string content = random_content(random, random() % (3 * scan_block_size));
