@@ -158,8 +158,12 @@ Text read_line_at(DataFile& data, std::int16_t line_number) {
     skip -= skipped;
     const void* ctrl_z_at = std::memchr(bytes.data(), ctrl_z, bytes.size());
     if (ctrl_z_at) bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(ctrl_z_at) - bytes.data()));
-    bytes.remove_prefix(scan_to_line_end(scan, bytes, before));
-    if (scan.lines_ended == before) collect_line(scan, bytes, line);
+    try {
+      bytes.remove_prefix(scan_to_line_end(scan, bytes, before));
+      if (scan.lines_ended == before) collect_line(scan, bytes, line);
+    } catch (const LineTooLong&) {
+      throw StageError(line_too_long(data.name));
+    }
     if (ctrl_z_at) break;
   }
   if (scan.lines_ended < before || (scan.lines_ended == before && !scan.open.begun)) {
