@@ -140,3 +140,25 @@ TEST(DataFile, ChangedBetweenThePassesFails) {
 
 }  // namespace
 }  // namespace linepik
+
+namespace linepik {
+namespace {
+
+TEST(DataFile, ALineTooLongNamesTheFileInEveryPart) {
+  FakeFiles fake;
+  std::string content;
+  for (int n = 0; n < 100000; ++n) content += "a\r\n";
+  fake.contents["d"] = content + std::string(max_line_length + 1, 'x') + "\r\n";
+  for (const std::size_t parts : {std::size_t{1}, std::size_t{3}}) {
+    DataFile data = open_data_file(fake, "d");
+    try {
+      count_lines(data, parts);
+      ADD_FAILURE() << "no failure in " << parts << " parts";
+    } catch (const StageError& error) {
+      EXPECT_EQ(line_too_long("d"), error.what());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace linepik
