@@ -275,33 +275,6 @@ template <ByteMasks (*masks)(const char*), typename Bytes>
   return at;
 }
 
-// Lanes of all ones or zeros as bits, lane 0 lowest: the top bit of each
-// byte gathered by one multiplication, which no carry disturbs.
-std::uint64_t lane_bits(Bytes16 lanes) {
-  std::uint64_t halves[2];
-  std::memcpy(halves, &lanes, sizeof halves);
-  std::uint64_t bits = 0;
-  for (int half = 0; half < 2; ++half) {
-    std::uint64_t word = halves[half];
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    bits |= ((word & 0x8080808080808080u) * 0x0002040810204081u) >> 56 << (8 * half);
-  }
-  return bits;
-}
-
-[[gnu::always_inline]] inline ByteMasks masks_portable(const char* bytes) {
-  ByteMasks m;
-  for (std::size_t i = 0; i < word_size; i += sizeof(Bytes16)) {
-    Bytes16 v;
-    std::memcpy(&v, bytes + i, sizeof v);
-    m.cr |= lane_bits(reinterpret_cast<Bytes16>(v == '\r')) << i;
-    m.lf |= lane_bits(reinterpret_cast<Bytes16>(v == '\n')) << i;
-    m.nul |= lane_bits(reinterpret_cast<Bytes16>(v == 0)) << i;
-    m.space |= lane_bits(reinterpret_cast<Bytes16>(v == ' ')) << i;
-  }
-  return m;
-}
-
 #if defined(__x86_64__) && !defined(LINEPIK_SCAN_PORTABLE)
 using Chars16 [[gnu::vector_size(16)]] = char;
 using Chars32 [[gnu::vector_size(32)]] = char;
@@ -361,6 +334,33 @@ std::size_t scan(LineScan& scan, std::string_view bytes, ToTheEnd to) {
   return avx2 ? scan_avx2(scan, bytes.data(), bytes.size(), to) : scan_sse2(scan, bytes.data(), bytes.size(), to);
 }
 #else
+// Lanes of all ones or zeros as bits, lane 0 lowest: the top bit of each
+// byte gathered by one multiplication, which no carry disturbs.
+std::uint64_t lane_bits(Bytes16 lanes) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &lanes, sizeof halves);
+  std::uint64_t bits = 0;
+  for (int half = 0; half < 2; ++half) {
+    std::uint64_t word = halves[half];
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    bits |= ((word & 0x8080808080808080u) * 0x0002040810204081u) >> 56 << (8 * half);
+  }
+  return bits;
+}
+
+[[gnu::always_inline]] inline ByteMasks masks_portable(const char* bytes) {
+  ByteMasks m;
+  for (std::size_t i = 0; i < word_size; i += sizeof(Bytes16)) {
+    Bytes16 v;
+    std::memcpy(&v, bytes + i, sizeof v);
+    m.cr |= lane_bits(reinterpret_cast<Bytes16>(v == '\r')) << i;
+    m.lf |= lane_bits(reinterpret_cast<Bytes16>(v == '\n')) << i;
+    m.nul |= lane_bits(reinterpret_cast<Bytes16>(v == 0)) << i;
+    m.space |= lane_bits(reinterpret_cast<Bytes16>(v == ' ')) << i;
+  }
+  return m;
+}
+
 std::size_t scan(LineScan& scan, std::string_view bytes, ToTheEnd to) {
   return scan_words<masks_portable, Bytes16>(scan, bytes.data(), bytes.size(), to);
 }
