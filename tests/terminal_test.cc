@@ -98,8 +98,7 @@ class TerminalRun {
       const rlimit no_core{0, 0};  // Ctrl-\ must leave no core file behind
       ::setrlimit(RLIMIT_CORE, &no_core);
       if (::chdir(directory_.c_str()) != 0) ::_exit(126);
-      ::execl(LINEPIK_BINARY, "linepik", static_cast<char*>(nullptr));
-      ::_exit(127);
+      exec_linepik();
     }
   }
 
@@ -313,6 +312,15 @@ TEST(Terminal, KeysCutPausesShortAndStayPending) {
   EXPECT_EQ("qwj", run.unread_input());
 }
 
+// What the program sent the terminal. The emulator of a cross build adds
+// a note of its own when a signal that dumps core ends the program (it
+// writes no core file when the limit is 0, but says "core dumped").
+std::string without_emulator_note(std::string shown) {
+  const std::size_t note = shown.rfind("qemu: uncaught target signal ");
+  if (emulated && note != std::string::npos) shown.erase(note);
+  return shown;
+}
+
 struct Ending {
   const char* what;
   int signal;
@@ -344,7 +352,7 @@ TEST(Terminal, EndingSignalRestoresTheModes) {
     const int status = run.wait_end();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal) << status;
     EXPECT_EQ(describe(before), describe(run.modes()));
-    EXPECT_EQ(banner_shown() + "\x1b[37m\x1b[0m", run.shown());
+    EXPECT_EQ(banner_shown() + "\x1b[37m\x1b[0m", without_emulator_note(run.shown()));
   }
 }
 

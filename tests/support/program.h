@@ -90,6 +90,25 @@ inline bool drain(int out_fd, int err_fd, std::string& out, std::string& err,
   return true;
 }
 
+// A cross build's program runs through the emulator: LINEPIK_EMULATOR
+// holds its command words, each a string literal followed by a comma, and
+// is empty in a native build.
+inline constexpr const char* emulator_words[] = {LINEPIK_EMULATOR nullptr};
+inline constexpr bool emulated = emulator_words[0] != nullptr;
+
+// Replaces this process with build/linepik, given `argument` if any. No
+// allocation: the caller may be a fork of a process with threads.
+[[noreturn]] inline void exec_linepik(const char* argument = nullptr) {
+  const char* words[std::size(emulator_words) + 2];
+  std::size_t count = 0;
+  for (; emulator_words[count]; ++count) words[count] = emulator_words[count];
+  words[count++] = emulated ? LINEPIK_BINARY : "linepik";
+  if (argument) words[count++] = argument;
+  words[count] = nullptr;
+  ::execv(emulated ? words[0] : LINEPIK_BINARY, const_cast<char* const*>(words));
+  ::_exit(127);
+}
+
 // `prelude`, when given, runs in the child before exec (a limit, say).
 template <typename Prelude = void (*)()>
 ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}) {
@@ -105,8 +124,7 @@ ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}) {
     ::close(err[0]);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     prelude();
-    ::execl(LINEPIK_BINARY, "linepik", "ignored-argument", static_cast<char*>(nullptr));
-    ::_exit(127);
+    exec_linepik("ignored-argument");
   }
   ::close(out[1]);
   ::close(err[1]);
