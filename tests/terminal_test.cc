@@ -317,7 +317,7 @@ TEST(Terminal, KeysCutPausesShortAndStayPending) {
 // writes no core file when the limit is 0, but says "core dumped").
 std::string without_emulator_note(std::string shown) {
   const std::size_t note = shown.rfind("qemu: uncaught target signal ");
-  if (emulated && note != std::string::npos) shown.erase(note);
+  if (LINEPIK_EMULATED && note != std::string::npos) shown.erase(note);
   return shown;
 }
 

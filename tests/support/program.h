@@ -94,7 +94,6 @@ inline bool drain(int out_fd, int err_fd, std::string& out, std::string& err,
 // holds its command words, each a string literal followed by a comma, and
 // is empty in a native build.
 inline constexpr const char* emulator_words[] = {LINEPIK_EMULATOR nullptr};
-inline constexpr bool emulated = emulator_words[0] != nullptr;
 
 // Replaces this process with build/linepik, given `argument` if any. No
 // allocation: the caller may be a fork of a process with threads.
@@ -102,6 +101,7 @@ inline constexpr bool emulated = emulator_words[0] != nullptr;
   const char* words[std::size(emulator_words) + 2];
   std::size_t count = 0;
   for (; emulator_words[count]; ++count) words[count] = emulator_words[count];
+  const bool emulated = count > 0;
   words[count++] = emulated ? LINEPIK_BINARY : "linepik";
   if (argument) words[count++] = argument;
   words[count] = nullptr;
