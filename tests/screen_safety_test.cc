@@ -65,6 +65,11 @@ std::vector<std::string> entries(const fs::path& directory) {
 }
 
 TEST(ScreenSafety, OverlappingRunsEachLeaveOneWholeScreen) {
+#if LINEPIK_EMULATED
+  // Under qemu-user a child forked while 30 threads run can hang before it
+  // starts the program (seen: stuck in a futex wait, never exec'd).
+  GTEST_SKIP() << "qemu-user can hang a child forked from many running threads";
+#endif
   for (const bool linked : {false, true}) {
     SCOPED_TRACE(linked ? "a screen of two links, written in place under the lock" : "screens replaced by rename");
     TempDir dir;
