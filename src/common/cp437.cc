@@ -29,9 +29,17 @@ void append_utf8(std::string& out, char16_t code) {
   out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
 }
 
+// The character a code page 437 byte stands for.
+char16_t cp437_to_unicode(unsigned char byte) { return byte < 0x80 ? byte : upper_half[byte - 0x80]; }
+
 }  // namespace
 
-char16_t cp437_to_unicode(unsigned char byte) { return byte < 0x80 ? byte : upper_half[byte - 0x80]; }
+std::u16string cp437_to_utf16(std::string_view text) {
+  std::u16string wide;
+  wide.reserve(text.size() + 1);
+  for (const char byte : text) wide += cp437_to_unicode(static_cast<unsigned char>(byte));
+  return wide;
+}
 
 std::string cp437_to_utf8(std::string_view text) {
   std::string out;

@@ -9,7 +9,8 @@ namespace linepik {
 // 0x80 are ASCII in both and pass unchanged.
 std::string cp437_to_utf8(std::string_view text);
 
-// The character a code page 437 byte stands for.
-char16_t cp437_to_unicode(unsigned char byte);
+// The same characters in UTF-16, for the wide calls of consoles and file
+// systems that take it.
+std::u16string cp437_to_utf16(std::string_view text);
 
 }  // namespace linepik

@@ -10,13 +10,6 @@
 namespace linepik {
 namespace {
 
-std::u16string unicode(std::string_view text) {
-  std::u16string wide;
-  wide.reserve(text.size() + 1);
-  for (const char byte : text) wide += cp437_to_unicode(static_cast<unsigned char>(byte));
-  return wide;
-}
-
 // WriteFile, not the C library: no text-mode translation of LF.
 void write_all(DWORD which, std::string_view bytes) {
   const HANDLE handle = ::GetStdHandle(which);
@@ -81,10 +74,10 @@ void WindowsConsole::set_colour(int foreground, std::optional<int> background) {
 
 void WindowsConsole::clear_screen() { api_.clear(attribute_); }
 
-void WindowsConsole::write_text(std::string_view text) { api_.write(unicode(text)); }
+void WindowsConsole::write_text(std::string_view text) { api_.write(cp437_to_utf16(text)); }
 
 // LF under the console's processed output mode ends the line.
-void WindowsConsole::write_line(std::string_view text) { api_.write(unicode(text) + u'\n'); }
+void WindowsConsole::write_line(std::string_view text) { api_.write(cp437_to_utf16(text) + u'\n'); }
 
 void WindowsConsole::pause_seconds(int seconds) { pause_until_key(api_, seconds, keys_); }
 

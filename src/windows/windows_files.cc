@@ -177,12 +177,8 @@ HANDLE create_temporary(const std::wstring& target, std::wstring& temporary) {
 }  // namespace
 
 std::wstring wide_name(const Text& name) {
-  std::wstring wide;
-  for (const char byte : name) {
-    if (byte == '\0') break;
-    wide += static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(byte)));
-  }
-  return wide;
+  const std::u16string wide = cp437_to_utf16(std::string_view(name).substr(0, name.find('\0')));
+  return std::wstring(wide.begin(), wide.end());
 }
 
 // Only files on a disk are read: a console, a pipe or a device would block
