@@ -1,7 +1,6 @@
 #include "common/cp437.h"
 
 #include <array>
-#include <cstdint>
 
 namespace linepik {
 namespace {
@@ -45,11 +44,11 @@ std::string cp437_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
   for (const char byte : text) {
-    const auto value = static_cast<std::uint8_t>(byte);
-    if (value < 0x80) {
+    const char16_t code = cp437_to_unicode(static_cast<unsigned char>(byte));
+    if (code < 0x80) {
       out.push_back(byte);
     } else {
-      append_utf8(out, upper_half[value - 0x80]);
+      append_utf8(out, code);
     }
   }
   return out;
