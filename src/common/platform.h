@@ -15,6 +15,17 @@
 
 namespace linepik {
 
+// Bytes to the process's standard output or standard error, as they are.
+// A write that fails is the implementation's to handle: it retries what a
+// signal interrupted or wrote in part, and gives up silently on a closed
+// pipe, which must not end the run.
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual void write_out(std::string_view bytes) = 0;
+  virtual void write_err(std::string_view bytes) = 0;
+};
+
 // The console is only ever written to. Colours are indexes of the
 // 16-colour text palette.
 class Console {

@@ -6,6 +6,7 @@
 #include "posix/posix_console.h"
 #include "posix/posix_files.h"
 #include "posix/terminal_session.h"
+#include "run/plain_console.h"
 #include "run/run.h"
 
 namespace {
@@ -30,14 +31,15 @@ int main() {
 
   linepik::PosixFiles files;
   linepik::PosixClock clock;
-  linepik::StandardErrorDiagnostics diagnostics;
+  linepik::PosixOutput output;
+  linepik::StandardErrorDiagnostics diagnostics(output);
   if (::isatty(STDOUT_FILENO)) {
     const bool keys = ::isatty(STDIN_FILENO);
     const linepik::TerminalSession session(keys);
-    linepik::TerminalConsole console(keys);
+    linepik::TerminalConsole console(output, keys);
     linepik::run({console, files, clock, diagnostics});
   } else {
-    linepik::PlainConsole console;
+    linepik::PlainConsole console(output);
     linepik::run({console, files, clock, diagnostics});
   }
   return 0;

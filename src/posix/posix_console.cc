@@ -6,7 +6,6 @@
 #include "posix/posix_console.h"
 
 #include <sys/ioctl.h>
-#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include <chrono>
 #include <string>
 
-#include "common/cp437.h"
 #include "posix/terminal_session.h"
 
 namespace linepik {
@@ -28,13 +26,6 @@ void write_all(int fd, std::string_view bytes) {
     if (count <= 0) return;  // a console that cannot be written to stops no screen
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
-}
-
-// One write a line: lines from overlapping runs into one log never mix.
-void write_line_out(std::string_view text) {
-  std::string line = cp437_to_utf8(text);
-  line += '\n';
-  write_all(STDOUT_FILENO, line);
 }
 
 // Palette indexes are in text-mode order (blue is 1, red 4); SGR's colour
@@ -84,37 +75,19 @@ void TerminalConsole::set_colour(int foreground, std::optional<int> background) 
     sequence += std::to_string(sgr_colour(*background, 40));
   }
   sequence += 'm';
-  write_all(STDOUT_FILENO, sequence);
+  output_.write_out(sequence);
 }
 
-void TerminalConsole::clear_screen() { write_all(STDOUT_FILENO, "\x1b[2J\x1b[H"); }
+void TerminalConsole::clear_screen() { output_.write_out("\x1b[2J\x1b[H"); }
 
-void TerminalConsole::write_text(std::string_view text) { write_all(STDOUT_FILENO, cp437_to_utf8(text)); }
+void TerminalConsole::write_text(std::string_view text) { lines_.write_text(text); }
 
-void TerminalConsole::write_line(std::string_view text) { write_line_out(text); }
+void TerminalConsole::write_line(std::string_view text) { lines_.write_line(text); }
 
 void TerminalConsole::pause_seconds(int seconds) { pause_until_key(seconds, keys_); }
 
-void PlainConsole::write_text(std::string_view text) { write_all(STDOUT_FILENO, cp437_to_utf8(text)); }
+void PosixOutput::write_out(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
 
-void PlainConsole::write_line(std::string_view text) { write_line_out(text); }
-
-namespace {
-
-// One write a line, so that lines from overlapping runs never mix, and
-// nothing allocated: the cause of running out of memory must still get out.
-void write_diagnostic(std::string_view prefix, std::string_view text) {
-  iovec parts[] = {{const_cast<char*>(prefix.data()), prefix.size()},
-                   {const_cast<char*>(text.data()), text.size()},
-                   {const_cast<char*>("\n"), 1}};
-  while (::writev(STDERR_FILENO, parts, 3) < 0 && errno == EINTR) {
-  }
-}
-
-}  // namespace
-
-void StandardErrorDiagnostics::line(std::string_view text) { write_diagnostic("linepik: ", text); }
-
-void StandardErrorDiagnostics::warning(std::string_view text) { write_diagnostic("linepik: warning: ", text); }
+void PosixOutput::write_err(std::string_view bytes) { write_all(STDERR_FILENO, bytes); }
 
 }  // namespace linepik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/platform.h"
+#include "run/plain_console.h"
 
 namespace linepik {
 
@@ -9,7 +10,7 @@ namespace linepik {
 // standard input is that terminal and a key press cuts a pause short.
 class TerminalConsole final : public Console {
  public:
-  explicit TerminalConsole(bool keys) : keys_(keys) {}
+  TerminalConsole(Output& output, bool keys) : output_(output), lines_(output), keys_(keys) {}
   void enter_text_mode() override {}  // a terminal shows characters already
   void set_colour(int foreground, std::optional<int> background) override;
   void clear_screen() override;
@@ -18,28 +19,17 @@ class TerminalConsole final : public Console {
   void pause_seconds(int seconds) override;
 
  private:
+  Output& output_;
+  PlainConsole lines_;  // text and lines in UTF-8, as a file gets them
   bool keys_;
 };
 
-// The console when standard output is a file or a pipe: the lines alone,
-// each ended by LF, in UTF-8; no sequences, no pauses, so an unattended
-// run never waits.
-class PlainConsole final : public Console {
+// Standard output and error by write(2): a write that a signal cut short
+// goes on, and one the system refuses (a closed pipe) is given up.
+class PosixOutput final : public Output {
  public:
-  void enter_text_mode() override {}
-  void set_colour(int, std::optional<int>) override {}
-  void clear_screen() override {}
-  void write_text(std::string_view text) override;
-  void write_line(std::string_view text) override;
-  void pause_seconds(int) override {}
-};
-
-// Standard error, one line a diagnostic: "linepik: " and the cause, or
-// "linepik: warning: " and the warning.
-class StandardErrorDiagnostics final : public Diagnostics {
- public:
-  void line(std::string_view text) override;
-  void warning(std::string_view text) override;
+  void write_out(std::string_view bytes) override;
+  void write_err(std::string_view bytes) override;
 };
 
 }  // namespace linepik

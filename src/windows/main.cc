@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "run/plain_console.h"
 #include "run/run.h"
 #include "windows/console_session.h"
 #include "windows/win32_console_api.h"
@@ -23,7 +24,8 @@ int main() {
 
   linepik::WindowsFiles files;
   linepik::WindowsClock clock;
-  linepik::StandardErrorDiagnostics diagnostics;
+  linepik::WindowsOutput output;
+  linepik::StandardErrorDiagnostics diagnostics(output);
   if (is_console(STD_OUTPUT_HANDLE)) {
     const bool keys = is_console(STD_INPUT_HANDLE);
     linepik::Win32ConsoleApi api;
@@ -31,7 +33,7 @@ int main() {
     linepik::WindowsConsole console(api, keys);
     linepik::run({console, files, clock, diagnostics});
   } else {
-    linepik::PlainConsole console;
+    linepik::PlainConsole console(output);
     linepik::run({console, files, clock, diagnostics});
   }
   return 0;

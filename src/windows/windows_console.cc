@@ -22,13 +22,6 @@ void write_all(DWORD which, std::string_view bytes) {
   }
 }
 
-// One write a line: lines from overlapping runs into one log never mix.
-void write_line_out(std::string_view text) {
-  std::string line = cp437_to_utf8(text);
-  line += '\n';
-  write_all(STD_OUTPUT_HANDLE, line);
-}
-
 // The console input handle stays signalled while any event waits in the
 // buffer: with events there, a pause looks again after this step.
 constexpr std::uint32_t step_ms = 10;
@@ -81,33 +74,8 @@ void WindowsConsole::write_line(std::string_view text) { api_.write(cp437_to_utf
 
 void WindowsConsole::pause_seconds(int seconds) { pause_until_key(api_, seconds, keys_); }
 
-void PlainConsole::write_text(std::string_view text) { write_all(STD_OUTPUT_HANDLE, cp437_to_utf8(text)); }
+void WindowsOutput::write_out(std::string_view bytes) { write_all(STD_OUTPUT_HANDLE, bytes); }
 
-void PlainConsole::write_line(std::string_view text) { write_line_out(text); }
-
-namespace {
-
-// One write, so that lines from overlapping runs never mix, and nothing
-// allocated: the cause of running out of memory must still get out. A line
-// too long for the buffer goes in three writes.
-void write_diagnostic(std::string_view prefix, std::string_view text) {
-  char whole[2048];
-  if (prefix.size() + text.size() + 1 <= sizeof whole) {
-    prefix.copy(whole, prefix.size());
-    text.copy(whole + prefix.size(), text.size());
-    whole[prefix.size() + text.size()] = '\n';
-    write_all(STD_ERROR_HANDLE, std::string_view(whole, prefix.size() + text.size() + 1));
-    return;
-  }
-  write_all(STD_ERROR_HANDLE, prefix);
-  write_all(STD_ERROR_HANDLE, text);
-  write_all(STD_ERROR_HANDLE, "\n");
-}
-
-}  // namespace
-
-void StandardErrorDiagnostics::line(std::string_view text) { write_diagnostic("linepik: ", text); }
-
-void StandardErrorDiagnostics::warning(std::string_view text) { write_diagnostic("linepik: warning: ", text); }
+void WindowsOutput::write_err(std::string_view bytes) { write_all(STD_ERROR_HANDLE, bytes); }
 
 }  // namespace linepik

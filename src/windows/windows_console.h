@@ -27,25 +27,12 @@ class WindowsConsole final : public Console {
   std::uint16_t attribute_ = 0x07;
 };
 
-// The console when standard output is a file or a pipe: byte for byte what
-// the POSIX build writes there, the lines alone in UTF-8, each ended by LF;
-// no colours, no pauses.
-class PlainConsole final : public Console {
+// Standard output and error by WriteFile, not the C library: no text-mode
+// translation of LF. A write the system refuses (a closed pipe) is given up.
+class WindowsOutput final : public Output {
  public:
-  void enter_text_mode() override {}
-  void set_colour(int, std::optional<int>) override {}
-  void clear_screen() override {}
-  void write_text(std::string_view text) override;
-  void write_line(std::string_view text) override;
-  void pause_seconds(int) override {}
-};
-
-// Standard error, one line a diagnostic, LF-ended as on POSIX: "linepik: "
-// and the cause, or "linepik: warning: " and the warning.
-class StandardErrorDiagnostics final : public Diagnostics {
- public:
-  void line(std::string_view text) override;
-  void warning(std::string_view text) override;
+  void write_out(std::string_view bytes) override;
+  void write_err(std::string_view bytes) override;
 };
 
 }  // namespace linepik

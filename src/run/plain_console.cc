@@ -1,0 +1,45 @@
+#include "run/plain_console.h"
+
+#include <string>
+
+#include "common/cp437.h"
+
+namespace linepik {
+
+void PlainConsole::write_text(std::string_view text) { output_.write_out(cp437_to_utf8(text)); }
+
+// One write a line: lines from overlapping runs into one log never mix.
+void PlainConsole::write_line(std::string_view text) {
+  std::string line = cp437_to_utf8(text);
+  line += '\n';
+  output_.write_out(line);
+}
+
+namespace {
+
+// One write, so that lines from overlapping runs never mix, and nothing
+// allocated: the cause of running out of memory must still get out. A line
+// too long for the buffer goes in three writes.
+void write_diagnostic(Output& output, std::string_view prefix, std::string_view text) {
+  char whole[4096];
+  if (prefix.size() + text.size() + 1 <= sizeof whole) {
+    prefix.copy(whole, prefix.size());
+    text.copy(whole + prefix.size(), text.size());
+    whole[prefix.size() + text.size()] = '\n';
+    output.write_err(std::string_view(whole, prefix.size() + text.size() + 1));
+    return;
+  }
+  output.write_err(prefix);
+  output.write_err(text);
+  output.write_err("\n");
+}
+
+}  // namespace
+
+void StandardErrorDiagnostics::line(std::string_view text) { write_diagnostic(output_, "linepik: ", text); }
+
+void StandardErrorDiagnostics::warning(std::string_view text) {
+  write_diagnostic(output_, "linepik: warning: ", text);
+}
+
+}  // namespace linepik

@@ -1,0 +1,72 @@
+#include "run/plain_console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_output.h"
+
+namespace linepik {
+namespace {
+
+using Writes = std::vector<std::string>;
+
+TEST(PlainConsole, WritesCodePage437AsUtf8AndEachLineInOneWrite) {
+  FakeOutput output;
+  PlainConsole console(output);
+  console.write_text("  \xC9\xCD\xBB");
+  console.write_line("");
+  console.write_line("\xB3 x\x82\xFF");
+  EXPECT_EQ((Writes{"  ╔═╗", "\n", "│ xé\u00a0\n"}), output.out_writes);
+  EXPECT_EQ(Writes{}, output.err_writes);
+}
+
+// A file or a pipe gets the lines alone: nothing for colours, clearing or
+// pauses, and a pause never waits.
+TEST(PlainConsole, WritesNoSequencesAndNeverWaits) {
+  FakeOutput output;
+  PlainConsole console(output);
+  console.enter_text_mode();
+  console.set_colour(14, 1);
+  console.set_colour(7, std::nullopt);
+  console.clear_screen();
+  console.pause_seconds(1'000'000);
+  console.write_line("end");
+  EXPECT_EQ(Writes{"end\n"}, output.out_writes);
+}
+
+struct DiagnosticCase {
+  const char* what;
+  bool warning;
+  std::string text;
+  Writes err_writes;
+};
+
+TEST(StandardErrorDiagnostics, OneLineAWriteWithItsPrefix) {
+  const std::string long_text(5000, 'x');
+  const DiagnosticCase cases[] = {
+      {"a cause", false, "cannot open LINEPIK.CFG: No such file or directory",
+       {"linepik: cannot open LINEPIK.CFG: No such file or directory\n"}},
+      {"a warning", true, "LINEPIK.CFG: lines ended by LF alone run together",
+       {"linepik: warning: LINEPIK.CFG: lines ended by LF alone run together\n"}},
+      {"an empty cause", false, "", {"linepik: \n"}},
+      // Longer than any buffer: still whole, in three writes.
+      {"a very long cause", false, long_text, {"linepik: ", long_text, "\n"}},
+  };
+  for (const DiagnosticCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeOutput output;
+    StandardErrorDiagnostics diagnostics(output);
+    if (c.warning) {
+      diagnostics.warning(c.text);
+    } else {
+      diagnostics.line(c.text);
+    }
+    EXPECT_EQ(c.err_writes, output.err_writes);
+    EXPECT_EQ(Writes{}, output.out_writes);
+  }
+}
+
+}  // namespace
+}  // namespace linepik
