@@ -1,0 +1,43 @@
+#pragma once
+
+// The calls of the POSIX layer that Linux does better than POSIX says, each
+// with a portable POSIX fallback for other systems.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace linepik {
+
+// The processors this process may run on, as `taskset` or a container
+// limits them; elsewhere the processors online. At least 1.
+std::size_t processors_available();
+
+// The modification time in nanoseconds; elsewhere to the second.
+std::int64_t modified_ns(const struct stat& status);
+
+// A symbolic link held by itself, not by what it leads to, so that the
+// owner looked at and the target read are of the very same link. On Linux
+// that is an O_PATH descriptor; elsewhere the name, looked up each time.
+class HeldLink {
+ public:
+  HeldLink() = default;
+  ~HeldLink();
+  HeldLink(const HeldLink&) = delete;
+  HeldLink& operator=(const HeldLink&) = delete;
+
+  // Each false with errno set.
+  bool open(const std::string& path);
+  bool status(struct stat& status) const;
+  // The target's length, or -1; like readlink(2), not NUL-terminated.
+  ssize_t read(char* into, std::size_t size) const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace linepik

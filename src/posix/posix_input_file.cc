@@ -1,0 +1,71 @@
+#include "posix/posix_input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "posix/descriptor.h"
+#include "posix/linux_calls.h"
+
+namespace linepik {
+namespace {
+
+class PosixInputFile final : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+
+  std::optional<std::size_t> read_at(std::uint64_t offset, char* into, std::size_t size,
+                                     std::string& error) override {
+    while (true) {
+      const ssize_t count = ::pread(fd_.get(), into, size, static_cast<off_t>(offset));
+      if (count >= 0) return static_cast<std::size_t>(count);
+      if (errno != EINTR) {
+        error = system_reason();
+        return std::nullopt;
+      }
+    }
+  }
+
+  std::size_t parallel_reads() override { return processors_available(); }
+
+  std::optional<FileStamp> stamp(std::string& error) override {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) {
+      error = system_reason();
+      return std::nullopt;
+    }
+    return FileStamp{static_cast<std::uint64_t>(status.st_size), modified_ns(status)};
+  }
+
+ private:
+  Descriptor fd_;
+};
+
+}  // namespace
+
+// Reading blocks on a FIFO without a writer and never ends on most devices,
+// so only regular files are read. O_NONBLOCK keeps the open itself from
+// waiting.
+std::unique_ptr<InputFile> open_input_file(const Text& name, std::string& error) {
+  const int fd = open_retrying(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = system_reason();
+    return nullptr;
+  }
+  auto file = std::make_unique<PosixInputFile>(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    error = system_reason();
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = "not a regular file";
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace linepik

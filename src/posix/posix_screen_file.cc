@@ -1,0 +1,321 @@
+#include "posix/posix_screen_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "posix/descriptor.h"
+#include "posix/linux_calls.h"
+
+namespace linepik {
+namespace {
+
+// How long a screen waits for another writer's lock, or for a FIFO's reader
+// to take bytes, before the write counts as failed: an unattended run must
+// end, whatever holds the file.
+constexpr std::chrono::seconds wait_bound{10};
+
+std::string bound_text() { return std::to_string(wait_bound.count()) + " s"; }
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline wait_deadline() { return std::chrono::steady_clock::now() + wait_bound; }
+
+int milliseconds_left(Deadline deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(left.count());
+}
+
+// Until the descriptor takes bytes again; false once the deadline passes.
+// An error or a hang-up counts as ready: the next write reports it.
+bool wait_writable(int fd, Deadline deadline) {
+  while (true) {
+    const int left = milliseconds_left(deadline);
+    if (left == 0) return false;
+    pollfd ready{fd, POLLOUT, 0};
+    const int count = ::poll(&ready, 1, left);
+    if (count > 0 || (count < 0 && errno != EINTR)) return true;
+  }
+}
+
+// Screens are opened without blocking, so a FIFO whose reader takes
+// nothing makes the write wait here, within the deadline, not for ever.
+bool write_all(int fd, std::string_view bytes, Deadline deadline, std::string& error) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(count));
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_writable(fd, deadline)) {
+        error = "its reader took nothing for " + bound_text();
+        return false;
+      }
+    } else {
+      if (count == 0) errno = ENOSPC;
+      error = system_reason();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Devices and pipes cannot be synced; that is no failure.
+bool sync(int fd, std::string& error) {
+  if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP) return true;
+  error = system_reason();
+  return false;
+}
+
+// "dir/" for "dir/name", "" for a name in the current directory.
+std::string directory_of(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// A rename is on the disk only once its directory is. A directory that
+// cannot be opened for reading is left unsynced: the screen is in place.
+bool sync_directory(const std::string& directory, std::string& error) {
+  const int fd = open_retrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const Descriptor opened(fd);
+  if (sync(fd, error)) return true;
+  error = "cannot sync its directory: " + error;
+  return false;
+}
+
+// A screen written whole to a temporary file beside its name, then renamed
+// over the name: a reader sees the old screen or the new one, never a mix,
+// and a run that fails or is killed leaves the old screen as it was.
+class ReplacingScreen final : public ScreenFile {
+ public:
+  ReplacingScreen(std::string name, std::string temporary, int fd)
+      : name_(std::move(name)), temporary_(std::move(temporary)), fd_(fd), deadline_(wait_deadline()) {}
+  ~ReplacingScreen() override {
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  }
+
+  bool write(std::string_view bytes, std::string& error) override {
+    return write_all(fd_.get(), bytes, deadline_, error);
+  }
+
+  bool commit(std::string& error) override {
+    if (!sync(fd_.get(), error)) return false;
+    if (!fd_.close() || ::rename(temporary_.c_str(), name_.c_str()) != 0) {
+      error = system_reason();
+      return false;
+    }
+    temporary_.clear();
+    return sync_directory(directory_of(name_), error);
+  }
+
+ private:
+  std::string name_;
+  std::string temporary_;  // empty once renamed
+  Descriptor fd_;
+  Deadline deadline_;
+};
+
+// Written straight into the file the name leads to: links, devices and
+// FIFOs keep working. Regular files are locked and emptied at creation.
+class InPlaceScreen final : public ScreenFile {
+ public:
+  InPlaceScreen(int fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}
+
+  bool write(std::string_view bytes, std::string& error) override {
+    return write_all(fd_.get(), bytes, deadline_, error);
+  }
+
+  // A screen must be on the disk when the run says it is finished.
+  bool commit(std::string& error) override {
+    if (!sync(fd_.get(), error)) return false;
+    if (!fd_.close()) {
+      error = system_reason();
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  Descriptor fd_;
+  Deadline deadline_;
+};
+
+// ".linepik-PID-XXXXXXXX.tmp" in the screen's directory, so that the
+// rename stays on one file system; created exclusively, so that nothing
+// already there, a planted link included, is ever opened.
+unsigned temporaries_made = 0;
+
+int create_temporary(const std::string& directory, mode_t mode, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto mixed = (now ^ (std::uint64_t{++temporaries_made} << 32)) * 0x9e3779b97f4a7c15u;
+    char leaf[64];
+    std::snprintf(leaf, sizeof leaf, ".linepik-%ld-%08x.tmp", static_cast<long>(::getpid()),
+                  static_cast<unsigned>(mixed >> 32));
+    name = directory + leaf;
+    const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// A new screen gets 0666 less the umask; a replaced one the old file's
+// permission bits, and its owner and group where the system allows it
+// (root), else at least its group where the user is a member of it.
+// `directory_refused` tells that the directory may not be written.
+std::unique_ptr<ScreenFile> replace_screen(const std::string& name, const struct stat* old, std::string& error,
+                                           bool& directory_refused) {
+  std::string temporary;
+  const int fd = create_temporary(directory_of(name), old ? 0600 : 0666, temporary);
+  if (fd < 0) {
+    directory_refused = errno == EACCES || errno == EPERM;
+    error = system_reason();
+    return nullptr;
+  }
+  auto screen = std::make_unique<ReplacingScreen>(name, temporary, fd);
+  if (old) {
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+      [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+    }
+    if (::fchmod(fd, old->st_mode & 0777) != 0) {
+      error = system_reason();
+      return nullptr;
+    }
+  }
+  return screen;
+}
+
+// Only where the running user or root made a link is it followed: a link
+// that another account planted in a directory it can write must not turn
+// this run, root's above all, against files that account may not write.
+// `path` becomes the target of the very link whose owner was checked.
+bool follow_link(std::string& path, std::string& error) {
+  HeldLink link;
+  if (!link.open(path)) {
+    error = system_reason();
+    return false;
+  }
+  struct stat status {};
+  if (!link.status(status)) {
+    error = system_reason();
+    return false;
+  }
+  if (!S_ISLNK(status.st_mode)) {
+    error = system_reason(ELOOP);
+    return false;
+  }
+  if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+    error = "a symbolic link of another user (uid " + std::to_string(status.st_uid) + ") is not followed";
+    return false;
+  }
+  char target[PATH_MAX];
+  const ssize_t size = link.read(target, sizeof target);
+  if (size < 0 || static_cast<std::size_t>(size) == sizeof target) {
+    error = system_reason(size < 0 ? errno : ENAMETOOLONG);
+    return false;
+  }
+  const std::string_view to(target, static_cast<std::size_t>(size));
+  path = to.starts_with('/') ? std::string(to) : directory_of(path) + std::string(to);
+  return true;
+}
+
+// The file the name leads to, opened for writing without emptying it;
+// -1 with `error` empty when the name does not exist. Every link on the
+// way must pass follow_link; the target of the last one is created when
+// missing, as the name itself would have been.
+int open_existing_screen(const std::string& name, bool& through_link, std::string& error) {
+  constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  constexpr int most_links = 40;
+  std::string path = name;
+  for (int links = 0; links <= most_links; ++links) {
+    const int fd = open_retrying(path.c_str(), through_link ? flags | O_CREAT : flags, 0666);
+    if (fd >= 0) return fd;
+    if (errno == ENOENT && !through_link) return -1;
+    if (errno != ELOOP) {
+      error = system_reason();
+      return -1;
+    }
+    if (!follow_link(path, error)) return -1;
+    through_link = true;
+  }
+  error = system_reason(ELOOP);
+  return -1;
+}
+
+// In a sticky directory (/tmp) only root and the owners of the file or of
+// the directory may rename over a file; anyone else rewrites it in place.
+bool sticky_forbids_replacing(const std::string& name, const struct stat& file) {
+  const std::string directory = directory_of(name);
+  struct stat status {};
+  if (::stat(directory.empty() ? "." : directory.c_str(), &status) != 0) return false;
+  const uid_t user = ::geteuid();
+  return (status.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && status.st_uid != user;
+}
+
+// Two runs never interleave in one file: each holds the lock from before
+// the file is emptied until it is closed.
+bool lock_within(int fd, Deadline deadline, std::string& error) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      error = "cannot lock it: " + system_reason();
+      return false;
+    }
+    if (milliseconds_left(deadline) == 0) {
+      error = "another writer held its lock for " + bound_text();
+      return false;
+    }
+    const timespec pause{0, 10'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  return true;
+}
+
+std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& status, Deadline deadline,
+                                           std::string& error) {
+  if (S_ISREG(status.st_mode)) {
+    if (!lock_within(fd.get(), deadline, error)) return nullptr;
+    if (::ftruncate(fd.get(), 0) != 0) {
+      error = system_reason();
+      return nullptr;
+    }
+  }
+  return std::make_unique<InPlaceScreen>(fd.release(), deadline);
+}
+
+}  // namespace
+
+// A regular file of one link, or a name not there yet, is replaced whole;
+// anything else (a link, a file of several links, a device, a FIFO) is
+// written in place. A FIFO without a reader is refused at once.
+std::unique_ptr<ScreenFile> create_screen_file(const Text& name, std::string& error) {
+  const Deadline deadline = wait_deadline();
+  bool through_link = false;
+  bool directory_refused = false;
+  Descriptor old(open_existing_screen(name, through_link, error));
+  if (old.get() < 0) return error.empty() ? replace_screen(name, nullptr, error, directory_refused) : nullptr;
+  struct stat status {};
+  if (::fstat(old.get(), &status) != 0) {
+    error = system_reason();
+    return nullptr;
+  }
+  if (!through_link && S_ISREG(status.st_mode) && status.st_nlink == 1 && !sticky_forbids_replacing(name, status)) {
+    auto screen = replace_screen(name, &status, error, directory_refused);
+    // In a directory the user may not write, a file the user may write is
+    // still rewritten, in place.
+    if (screen || !directory_refused) return screen;
+    error.clear();
+  }
+  return write_in_place(old, status, deadline, error);
+}
+
+}  // namespace linepik

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/platform.h"
+
+namespace linepik {
+
+// A screen to be written under `name`, replaced whole or written in place
+// as the file there calls for; null, with `error`, when refused.
+std::unique_ptr<ScreenFile> create_screen_file(const Text& name, std::string& error);
+
+}  // namespace linepik
