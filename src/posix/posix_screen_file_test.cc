@@ -1,0 +1,211 @@
+// The screen side of the POSIX file layer on the real file system, in a
+// temporary directory of its own.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "posix/posix_files.h"
+
+namespace linepik {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// The account that owns a file of "another user" in these tests.
+uid_t nobody_uid() {
+  const passwd* entry = ::getpwnam("nobody");
+  return entry ? entry->pw_uid : 65534;
+}
+
+gid_t nogroup_gid() {
+  const group* entry = ::getgrnam("nogroup");
+  if (!entry) entry = ::getgrnam("nobody");
+  return entry ? entry->gr_gid : 65534;
+}
+
+void put(const fs::path& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+
+mode_t current_umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+class PosixScreenFile : public ::testing::Test {
+ protected:
+  PosixScreenFile() {
+    std::string pattern = (fs::temp_directory_path() / "linepik-screens-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
+    dir_ = pattern;
+  }
+  ~PosixScreenFile() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  Text path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Every name in the directory: no temporary may be left behind.
+  Names names() const {
+    Names all;
+    for (const auto& entry : fs::directory_iterator(dir_)) all.push_back(entry.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+
+  PosixFiles files_;
+  fs::path dir_;
+};
+
+struct ScreenCase {
+  const char* what;
+  bool needs_root;                      // to give a file to another user
+  void (*prepare)(const fs::path& dir);
+  bool commit;                          // else the handle is dropped after a write
+  std::string refusal;                  // the error, when the screen is refused
+  Names names;                          // the directory afterwards
+  const char* content;                  // screen.txt afterwards, when it is a file to read
+  mode_t mode;                          // of screen.txt afterwards, 0 unchecked
+  bool owned_by_nobody;                 // screen.txt afterwards belongs to nobody:nogroup
+};
+
+TEST_F(PosixScreenFile, CreateScreen) {
+  const mode_t new_mode = 0666 & ~current_umask();
+  const ScreenCase cases[] = {
+      {"a new screen, committed", false, [](const fs::path&) {}, true, "",
+       {"screen.txt"}, "new", new_mode, false},
+      {"a new screen, dropped, leaves nothing", false, [](const fs::path&) {}, false, "",
+       {}, nullptr, 0, false},
+      {"an old screen, dropped, stays as it was", false,
+       [](const fs::path& dir) { put(dir / "screen.txt", "old"); }, false, "",
+       {"screen.txt"}, "old", 0, false},
+      {"a replaced screen keeps its mode", false,
+       [](const fs::path& dir) {
+         put(dir / "screen.txt", "old");
+         fs::permissions(dir / "screen.txt", fs::perms(0640));
+       },
+       true, "", {"screen.txt"}, "new", 0640, false},
+      {"a replaced screen keeps its owner and group", true,
+       [](const fs::path& dir) {
+         put(dir / "screen.txt", "old");
+         fs::permissions(dir / "screen.txt", fs::perms(0604));
+         ASSERT_EQ(0, ::chown((dir / "screen.txt").c_str(), nobody_uid(), nogroup_gid()));
+       },
+       true, "", {"screen.txt"}, "new", 0604, true},
+      {"a link of another user is refused", true,
+       [](const fs::path& dir) {
+         put(dir / "target.txt", "old");
+         fs::create_symlink("target.txt", dir / "screen.txt");
+         ASSERT_EQ(0, ::lchown((dir / "screen.txt").c_str(), nobody_uid(), nogroup_gid()));
+       },
+       false, "a symbolic link of another user (uid " + std::to_string(nobody_uid()) + ") is not followed",
+       {"screen.txt", "target.txt"}, "old", 0, false},
+      {"a FIFO with no reader is refused", false,
+       [](const fs::path& dir) {
+         ASSERT_EQ(0, ::mkfifo((dir / "screen.txt").c_str(), 0600));
+       },
+       false, "No such device or address", {"screen.txt"}, nullptr, 0, false},
+  };
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && ::geteuid() != 0) {
+      std::cout << "[  SKIPPED ] " << c.what << ": only root can give a file to another user\n";
+      continue;
+    }
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    c.prepare(dir_);
+    std::string error;
+    {
+      auto screen = files_.create_screen(path("screen.txt"), error);
+      if (!c.refusal.empty()) {
+        EXPECT_EQ(nullptr, screen);
+        EXPECT_EQ(c.refusal, error);
+      } else {
+        ASSERT_NE(nullptr, screen) << error;
+        ASSERT_TRUE(screen->write("new", error)) << error;
+        if (c.commit) {
+          ASSERT_TRUE(screen->commit(error)) << error;
+        }
+      }
+    }
+    EXPECT_EQ(c.names, names());
+    if (c.content) {
+      EXPECT_EQ(c.content, read("screen.txt"));
+    }
+    struct stat status {};
+    if (c.mode || c.owned_by_nobody) {
+      ASSERT_EQ(0, ::stat(path("screen.txt").c_str(), &status));
+    }
+    if (c.mode) {
+      EXPECT_EQ(c.mode, status.st_mode & 07777);
+    }
+    if (c.owned_by_nobody) {
+      EXPECT_EQ(nobody_uid(), status.st_uid);
+      EXPECT_EQ(nogroup_gid(), status.st_gid);
+    }
+  }
+}
+
+// Whether the thread sleeps in the kernel's timer: the lock's retry is the
+// only sleep on the way to a screen.
+bool sleeping(pid_t thread) {
+  std::ifstream wchan("/proc/self/task/" + std::to_string(thread) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where.find("nanosleep") != std::string::npos;
+}
+
+TEST_F(PosixScreenFile, WaitsForAnotherWritersLock) {
+  put(dir_ / "screen.txt", "old");
+  // Two links: the file is written in place, under its lock.
+  fs::create_hard_link(dir_ / "screen.txt", dir_ / "other.txt");
+  const int holder = ::open(path("screen.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, ::flock(holder, LOCK_EX));
+
+  std::atomic<pid_t> thread{0};
+  std::atomic<bool> returned{false};
+  std::unique_ptr<ScreenFile> screen;
+  std::string error;
+  std::thread writer([&] {
+    thread = ::gettid();
+    screen = files_.create_screen(path("screen.txt"), error);
+    returned = true;
+  });
+  // Until the writer is seen waiting; should it never wait, it returns
+  // once its own bound passes, and the loop ends with it.
+  while (!returned && !(thread && sleeping(thread))) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(returned) << "the screen did not wait for the lock: " << error;
+  EXPECT_EQ("old", read("screen.txt")) << "emptied before the lock was had";
+
+  ::flock(holder, LOCK_UN);
+  ::close(holder);
+  writer.join();
+  ASSERT_NE(nullptr, screen) << error;
+  EXPECT_EQ("", read("screen.txt"));
+  ASSERT_TRUE(screen->write("new", error)) << error;
+  ASSERT_TRUE(screen->commit(error)) << error;
+  EXPECT_EQ("new", read("other.txt"));
+  EXPECT_EQ((Names{"other.txt", "screen.txt"}), names());
+}
+
+}  // namespace
+}  // namespace linepik
