@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "support/bad_inputs.h"
 #include "support/program.h"
 
 namespace linepik::testing {
@@ -88,18 +89,16 @@ void arrange_standard(Standard standard) {
   }
 }
 
-struct BadInput {
-  const char* what;
-  // Runs in the directory after the usual files are laid down: LINEPIK.CFG
-  // naming lines.dat, screen.ans and screen.txt, a one-line lines.dat, and
-  // old screens. Every file there is then dated back a year.
-  std::function<void(const TempDir&)> arrange;
-  std::string console;  // everything after the banner
-  // The files the run leaves different, with their bytes; every other entry
-  // stays exactly as it was, modification time included.
-  std::map<std::string, std::string> changed;
+// How the program is started, where a case needs more than the usual.
+struct Start {
   rlim_t size_limit = RLIM_INFINITY;  // the child's file-size limit, in bytes
   Standard standard = Standard::as_given;
+};
+
+// A case that only a start of its own shows.
+struct StartedBadInput {
+  BadInput input;
+  Start start;
 };
 
 long count_of(const std::string& text, const std::string& part) {
@@ -122,14 +121,11 @@ void check_output(const BadInput& c, const ProgramRun& run) {
   }
 }
 
-void check(const BadInput& c) {
+void check(const BadInput& c, const Start& start = {}) {
   SCOPED_TRACE(c.what);
   TempDir dir;
-  dir.write("LINEPIK.CFG", usual_config);
-  dir.write("lines.dat", "A line\r\n");
-  dir.write("screen.ans", "old ansi screen\r\n");
-  dir.write("screen.txt", "old mono screen\r\n");
-  c.arrange(dir);
+  lay_down_usual_files(dir.path);
+  c.arrange(dir.path);
   const auto year_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
   for (const auto& item : fs::recursive_directory_iterator(dir.path)) {
     if (!item.is_symlink() && item.is_regular_file()) fs::last_write_time(item.path(), year_ago);
@@ -137,8 +133,8 @@ void check(const BadInput& c) {
   Snapshot expected = snapshot(dir.path);
   for (const auto& [name, bytes] : c.changed) expected[name].bytes = bytes;
 
-  const rlim_t limit = c.size_limit;
-  const Standard standard = c.standard;
+  const rlim_t limit = start.size_limit;
+  const Standard standard = start.standard;
   const ProgramRun run = run_linepik(dir.path, [limit, standard] {
     const rlimit size{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &size);
@@ -148,7 +144,7 @@ void check(const BadInput& c) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(0, run.signal);
   EXPECT_EQ(0, run.status);
-  if (c.standard != Standard::as_given) {
+  if (start.standard != Standard::as_given) {
     EXPECT_EQ("", run.out + run.err);
   } else {
     check_output(c, run);
@@ -162,32 +158,27 @@ void check(const BadInput& c) {
   EXPECT_EQ(expected, after);
 }
 
-void write_config(const TempDir& dir, const std::string& bytes) { dir.write("LINEPIK.CFG", bytes); }
+TEST(BadInput, OfEveryPlatform) {
+  for (const BadInput& c : bad_inputs_of_every_platform()) check(c);
+}
 
 TEST(BadInput, Configuration) {
   const std::string forty_thousand(40000, 'x');
   const BadInput cases[] = {
-      {"missing", [](const TempDir& d) { fs::remove(d.path / "LINEPIK.CFG"); }, config_failure, {}},
-      {"empty", [](const TempDir& d) { write_config(d, ""); }, config_failure, {}},
-      {"a directory",
-       [](const TempDir& d) {
-         fs::remove(d.path / "LINEPIK.CFG");
-         fs::create_directory(d.path / "LINEPIK.CFG");
-       },
-       config_failure, {}},
-      {"only spaces", [](const TempDir& d) { write_config(d, std::string(100, ' ')); }, config_failure, {}},
+      {"empty", [](const fs::path& d) { write_config(d, ""); }, config_failure, {}},
+      {"only spaces", [](const fs::path& d) { write_config(d, std::string(100, ' ')); }, config_failure, {}},
       // A NUL is no space: field 1 is read, empty, and field 2 finds the end.
-      {"only NULs", [](const TempDir& d) { write_config(d, std::string(100, '\0')); }, data_failure, {}},
-      {"Ctrl-Z first", [](const TempDir& d) { write_config(d, "\x1a" + usual_config); }, config_failure, {}},
-      {"one field", [](const TempDir& d) { write_config(d, "Hello\r\n"); }, data_failure, {}},
+      {"only NULs", [](const fs::path& d) { write_config(d, std::string(100, '\0')); }, data_failure, {}},
+      {"Ctrl-Z first", [](const fs::path& d) { write_config(d, "\x1a" + usual_config); }, config_failure, {}},
+      {"one field", [](const fs::path& d) { write_config(d, "Hello\r\n"); }, data_failure, {}},
       {"seven fields",
-       [](const TempDir& d) { write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono", "World",
+       [](const fs::path& d) { write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono", "World",
                                                     "b.white"})); },
        data_failure, {}},
       {"field 1 of 40,000 bytes",
-       [&](const TempDir& d) { write_config(d, forty_thousand + usual_config.substr(5)); }, config_failure, {}},
+       [&](const fs::path& d) { write_config(d, forty_thousand + usual_config.substr(5)); }, config_failure, {}},
       {"field 5 of 40,000 bytes, quoted",
-       [&](const TempDir& d) {
+       [&](const fs::path& d) {
          write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "\"" + forty_thousand + "\"",
                                "World", "b.white", "cyan"}));
        },
@@ -195,11 +186,11 @@ TEST(BadInput, Configuration) {
       // The first Ctrl-Z is byte 54, and no CR, comma or quote comes before
       // it (checked below): one field, then the end.
       {"random bytes, one field",
-       [](const TempDir& d) { write_config(d, random_bytes(1, 4096)); }, data_failure, {}},
+       [](const fs::path& d) { write_config(d, random_bytes(1, 4096)); }, data_failure, {}},
       // Six CRs and four commas before the first Ctrl-Z (byte 743) give eight
       // fields, both screens named; random bytes name no colour.
       {"random bytes, eight fields",
-       [](const TempDir& d) { write_config(d, random_bytes(20261222, 4096)); }, colour_failure, {}},
+       [](const fs::path& d) { write_config(d, random_bytes(20261222, 4096)); }, colour_failure, {}},
   };
   const std::string one_field = random_bytes(1, 4096);
   ASSERT_EQ(54u, one_field.find('\x1a'));
@@ -209,33 +200,16 @@ TEST(BadInput, Configuration) {
 }
 
 TEST(BadInput, DataFile) {
-  const std::string longest(32766, 'z');
-  const std::string lf_only = "one\ntwo\nthree\n";  // one line of 14 bytes: indent 32
   const BadInput cases[] = {
-      {"missing", [](const TempDir& d) { fs::remove(d.path / "lines.dat"); }, data_failure, {}},
-      {"a directory",
-       [](const TempDir& d) {
-         fs::remove(d.path / "lines.dat");
-         fs::create_directory(d.path / "lines.dat");
-       },
-       data_failure, {}},
-      {"empty", [](const TempDir& d) { d.write("lines.dat", ""); }, data_failure, {}},
-      {"Ctrl-Z first", [](const TempDir& d) { d.write("lines.dat", "\x1a" "A line\r\n"); }, data_failure, {}},
-      {"a line of 32,766 bytes is written whole",
-       [&](const TempDir& d) { d.write("lines.dat", longest + "\r\n"); }, both_finished,
-       {{"screen.ans", ansi_screen(longest)}, {"screen.txt", mono_screen(longest)}}},
-      {"a line of 32,767 bytes", [&](const TempDir& d) { d.write("lines.dat", longest + "z\r\n"); }, data_failure, {}},
-      {"LF-only line ends make one line", [&](const TempDir& d) { d.write("lines.dat", lf_only); }, both_finished,
-       {{"screen.ans", ansi_screen(std::string(32, ' ') + lf_only)},
-        {"screen.txt", mono_screen(std::string(32, ' ') + lf_only)}}},
-      {"the chosen line only spaces", [](const TempDir& d) { d.write("lines.dat", "      \r\n"); }, data_failure, {}},
+      {"empty", [](const fs::path& d) { put(d / "lines.dat", ""); }, data_failure, {}},
+      {"the chosen line only spaces", [](const fs::path& d) { put(d / "lines.dat", "      \r\n"); }, data_failure, {}},
       {"a name of 300 bytes",
-       [](const TempDir& d) { write_config(d, config(std::string(300, 'n'), "screen.ans", "screen.txt")); },
+       [](const fs::path& d) { write_config(d, config(std::string(300, 'n'), "screen.ans", "screen.txt")); },
        data_failure, {}},
-      {"an empty name", [](const TempDir& d) { write_config(d, config("", "screen.ans", "screen.txt")); },
+      {"an empty name", [](const fs::path& d) { write_config(d, config("", "screen.ans", "screen.txt")); },
        data_failure, {}},
       // A device is refused at once: /dev/zero would be read for ever.
-      {"/dev/zero", [](const TempDir& d) { write_config(d, config("/dev/zero", "screen.ans", "screen.txt")); },
+      {"/dev/zero", [](const fs::path& d) { write_config(d, config("/dev/zero", "screen.ans", "screen.txt")); },
        data_failure, {}},
   };
   for (const auto& c : cases) check(c);
@@ -247,94 +221,80 @@ TEST(BadInput, ScreenFiles) {
   const std::string long_first(60, 'M');
   ASSERT_GT(mono_screen(usual_line, long_first).size(), ansi.size());
   const BadInput cases[] = {
-      {"ANSI screen in a missing directory",
-       [](const TempDir& d) { write_config(d, config("lines.dat", "missing/screen.ans", "screen.txt")); },
-       data_failure, {}},
-      {"MONO screen in a missing directory",
-       [](const TempDir& d) { write_config(d, config("lines.dat", "screen.ans", "missing/screen.txt")); },
-       ansi_finished + data_failure, {{"screen.ans", ansi}}},
-      {"ANSI screen name a directory",
-       [](const TempDir& d) {
-         fs::create_directory(d.path / "screens");
-         write_config(d, config("lines.dat", "screens", "screen.txt"));
-       },
-       data_failure, {}},
       {"ANSI screen on /dev/full",
-       [](const TempDir& d) { write_config(d, config("lines.dat", "/dev/full", "screen.txt")); }, data_failure, {}},
+       [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/full", "screen.txt")); }, data_failure, {}},
       {"MONO screen on /dev/full",
-       [](const TempDir& d) { write_config(d, config("lines.dat", "screen.ans", "/dev/full")); },
+       [](const fs::path& d) { write_config(d, config("lines.dat", "screen.ans", "/dev/full")); },
        ansi_finished + data_failure, {{"screen.ans", ansi}}},
       {"ANSI screen a link to /dev/full",
-       [](const TempDir& d) {
-         fs::create_symlink("/dev/full", d.path / "full.ans");
+       [](const fs::path& d) {
+         fs::create_symlink("/dev/full", d / "full.ans");
          write_config(d, config("lines.dat", "full.ans", "screen.txt"));
        },
        data_failure, {}},
-      // The failed write is one like any other: SIGXFSZ does not end the
-      // run, the old screen stays as it was and no temporary file is left.
-      {"ANSI screen stopped by the file-size limit", [](const TempDir&) {}, data_failure, {}, 100},
-      // A long first line makes the MONO screen the longer one.
-      {"MONO screen stopped by the file-size limit",
-       [&](const TempDir& d) {
-         write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", long_first, "World", "b.white",
-                               "cyan"}));
-       },
-       ansi_finished + data_failure, {{"screen.ans", ansi}}, ansi.size()},
-      {"a new screen stopped by the file-size limit leaves no file",
-       [](const TempDir& d) { fs::remove(d.path / "screen.ans"); }, data_failure, {}, 100},
       // Written in place, so both names show the new screen.
       {"a screen of two hard links is written through both",
-       [](const TempDir& d) { fs::create_hard_link(d.path / "screen.ans", d.path / "other.ans"); }, both_finished,
+       [](const fs::path& d) { fs::create_hard_link(d / "screen.ans", d / "other.ans"); }, both_finished,
        {{"screen.ans", ansi}, {"other.ans", ansi}, {"screen.txt", mono}}},
       {"a link of the running user is followed, the link kept",
-       [](const TempDir& d) {
-         d.write("target.ans", "old target\r\n");
-         fs::create_symlink("target.ans", d.path / "link.ans");
+       [](const fs::path& d) {
+         put(d / "target.ans", "old target\r\n");
+         fs::create_symlink("target.ans", d / "link.ans");
          write_config(d, config("lines.dat", "link.ans", "screen.txt"));
        },
        both_finished, {{"target.ans", ansi}, {"screen.txt", mono}}},
       {"a link to a missing file creates it",
-       [](const TempDir& d) {
-         fs::create_symlink("made.ans", d.path / "link.ans");
+       [](const fs::path& d) {
+         fs::create_symlink("made.ans", d / "link.ans");
          write_config(d, config("lines.dat", "link.ans", "screen.txt"));
        },
        both_finished, {{"made.ans", ansi}, {"screen.txt", mono}}},
       {"a link to a link to /dev/null",
-       [](const TempDir& d) {
-         fs::create_symlink("/dev/null", d.path / "null");
-         fs::create_symlink("null", d.path / "link.ans");
+       [](const fs::path& d) {
+         fs::create_symlink("/dev/null", d / "null");
+         fs::create_symlink("null", d / "link.ans");
          write_config(d, config("lines.dat", "link.ans", "screen.txt"));
        },
        both_finished, {{"screen.txt", mono}}},
       {"a link loop",
-       [](const TempDir& d) {
-         fs::create_symlink("loop.ans", d.path / "loop.ans");
+       [](const fs::path& d) {
+         fs::create_symlink("loop.ans", d / "loop.ans");
          write_config(d, config("lines.dat", "loop.ans", "screen.txt"));
        },
        data_failure, {}},
       {"ANSI screen on /dev/null",
-       [](const TempDir& d) { write_config(d, config("lines.dat", "/dev/null", "screen.txt")); }, both_finished,
+       [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/null", "screen.txt")); }, both_finished,
        {{"screen.txt", mono}}},
-      {"one file for both screens holds the MONO screen",
-       [](const TempDir& d) { write_config(d, config("lines.dat", "screen.txt", "screen.txt")); }, both_finished,
-       {{"screen.txt", mono}}},
+  };
+  for (const auto& c : cases) check(c);
+  const StartedBadInput started[] = {
+      // The failed write is one like any other: SIGXFSZ does not end the
+      // run, the old screen stays as it was and no temporary file is left.
+      {{"ANSI screen stopped by the file-size limit", [](const fs::path&) {}, data_failure, {}}, {100}},
+      // A long first line makes the MONO screen the longer one.
+      {{"MONO screen stopped by the file-size limit",
+        [&](const fs::path& d) {
+          write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", long_first, "World",
+                                      "b.white", "cyan"}));
+        },
+        ansi_finished + data_failure, {{"screen.ans", ansi}}},
+       {ansi.size()}},
+      {{"a new screen stopped by the file-size limit leaves no file",
+        [](const fs::path& d) { fs::remove(d / "screen.ans"); }, data_failure, {}},
+       {100}},
       // A closed log pipe is a failed console write, not the end of the run.
-      {"standard output a pipe nobody reads", [](const TempDir&) {}, both_finished,
-       {{"screen.ans", ansi}, {"screen.txt", mono}}, RLIM_INFINITY, Standard::output_without_reader},
+      {{"standard output a pipe nobody reads", [](const fs::path&) {}, both_finished,
+        {{"screen.ans", ansi}, {"screen.txt", mono}}},
+       {RLIM_INFINITY, Standard::output_without_reader}},
       // Started with output and error closed, the program puts /dev/null
       // there: /dev/stdout, the console's own name, is written in place and
       // no file of the run takes the console's number.
-      {"standard output and error closed",
-       [](const TempDir& d) { write_config(d, config("lines.dat", "/dev/stdout", "screen.txt")); }, both_finished,
-       {{"screen.txt", mono}}, RLIM_INFINITY, Standard::output_and_error_closed},
-      {"an old screen longer than the new one is replaced",
-       [](const TempDir& d) {
-         d.write("screen.ans", std::string(5000, 'a'));
-         d.write("screen.txt", std::string(5000, 'm'));
-       },
-       both_finished, {{"screen.ans", ansi}, {"screen.txt", mono}}},
+      {{"standard output and error closed",
+        [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/stdout", "screen.txt")); }, both_finished,
+        {{"screen.txt", mono}}},
+       {RLIM_INFINITY, Standard::output_and_error_closed}},
   };
-  for (const auto& c : cases) check(c);
+  for (const auto& c : started) check(c.input, c.start);
 }
 
 // Names from LINEPIK.CFG are data: whatever bytes they hold, the cause is

@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "support/bad_inputs.h"
 #include "support/expected_output.h"
 
 namespace linepik::testing {
@@ -138,118 +139,58 @@ TEST(WindowsProgram, ShippedExampleRuns) {
   EXPECT_TRUE(dir.read("SCREEN.ANS").starts_with("\x1b[J\r\n"));
 }
 
-// The usual directory: LINEPIK.CFG naming lines.dat, screen.ans and
-// screen.txt, a one-line lines.dat that fixes the choice, and old screens;
-// then each case changes what it needs.
-struct Case {
-  const char* what;
-  std::function<void(const TempDir&)> arrange;
-  std::string console;  // everything after the banner
-  // The files the run leaves different, with their bytes; everything else
-  // stays as it was, and nothing is added.
-  std::map<std::string, std::string> changed;
-};
+void check(const BadInput& c) {
+  SCOPED_TRACE(c.what);
+  TempDir dir;
+  lay_down_usual_files(dir.path);
+  c.arrange(dir.path);
+  auto expected = dir.contents();
+  for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
 
-void write_config(const TempDir& dir, const std::string& bytes) { dir.write("LINEPIK.CFG", bytes); }
+  const ProgramRun run = run_linepik(dir.path);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0u, run.status);
+  EXPECT_EQ(plain_banner + c.console, run.out);
+  // A failure says its cause in one line, LF-ended as on POSIX, however
+  // long; a run that succeeds says at most warnings, one line each.
+  const bool succeeded = c.console.ends_with(done_line + "\n");
+  EXPECT_EQ(std::string::npos, run.err.find('\r')) << run.err;
+  EXPECT_TRUE(run.err.empty() || run.err.ends_with("\n")) << run.err;
+  if (succeeded) {
+    for (std::size_t at = 0; at < run.err.size(); at = run.err.find('\n', at) + 1) {
+      EXPECT_EQ(0u, run.err.compare(at, 18, "linepik: warning: ")) << run.err;
+    }
+  } else {
+    EXPECT_TRUE(run.err.starts_with("linepik: ") && !run.err.starts_with("linepik: warning: ")) << run.err;
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+  }
+  EXPECT_EQ(expected, dir.contents());
+}
 
 TEST(WindowsProgram, WritesWhatThePosixBuildWrites) {
+  for (const BadInput& c : bad_inputs_of_every_platform()) check(c);
+}
+
+// Devices and names as only Windows has them.
+TEST(WindowsProgram, WindowsNames) {
   const std::string ansi = ansi_screen(usual_line);
   const std::string mono = mono_screen(usual_line);
-  const std::string longest(32766, 'x');
-  const std::string lf_only = "one\ntwo\nthree";
-  const Case cases[] = {
-      {"both screens", [](const TempDir&) {}, both_finished, {{"screen.ans", ansi}, {"screen.txt", mono}}},
-      {"no configuration", [](const TempDir& d) { fs::remove(d.path / "LINEPIK.CFG"); }, config_failure, {}},
-      {"configuration a folder",
-       [](const TempDir& d) {
-         fs::remove(d.path / "LINEPIK.CFG");
-         fs::create_directory(d.path / "LINEPIK.CFG");
-       },
-       config_failure, {}},
-      {"bad colour",
-       [](const TempDir& d) {
-         write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono first", "World", "mauve",
-                               "cyan"}));
-       },
-       colour_failure, {}},
-      {"no data file", [](const TempDir& d) { fs::remove(d.path / "lines.dat"); }, data_failure, {}},
-      {"data file a folder",
-       [](const TempDir& d) {
-         fs::remove(d.path / "lines.dat");
-         fs::create_directory(d.path / "lines.dat");
-       },
+  const BadInput cases[] = {
+      {"data file a device", [](const fs::path& d) { write_config(d, config("NUL", "screen.ans", "screen.txt")); },
        data_failure, {}},
-      {"a data file name of 3,000 bytes",
-       [](const TempDir& d) { write_config(d, config(std::string(3000, 'n'), "screen.ans", "screen.txt")); },
-       data_failure, {}},
-      {"data file a device", [](const TempDir& d) { write_config(d, config("NUL", "screen.ans", "screen.txt")); },
-       data_failure, {}},
-      {"empty data file", [](const TempDir& d) { d.write("lines.dat", "\x1a" "A line\r\n"); }, data_failure, {}},
-      {"a line of 32,766 bytes is written whole", [&](const TempDir& d) { d.write("lines.dat", longest + "\r\n"); },
-       both_finished, {{"screen.ans", ansi_screen(longest)}, {"screen.txt", mono_screen(longest)}}},
-      {"LF-only line ends make one line", [&](const TempDir& d) { d.write("lines.dat", lf_only); }, both_finished,
-       {{"screen.ans", ansi_screen(std::string(32, ' ') + lf_only)},
-        {"screen.txt", mono_screen(std::string(32, ' ') + lf_only)}}},
       {"a data file named in code page 437",
-       [](const TempDir& d) {
-         fs::rename(d.path / "lines.dat", d.path / L"\u00e9t\u0398.dat");
+       [](const fs::path& d) {
+         fs::rename(d / "lines.dat", d / L"\u00e9t\u0398.dat");
          write_config(d, config("\x82t\xE9.dat", "screen.ans", "screen.txt"));
        },
        both_finished, {{"screen.ans", ansi}, {"screen.txt", mono}}},
-      {"ANSI screen in a missing folder",
-       [](const TempDir& d) { write_config(d, config("lines.dat", "missing\\screen.ans", "screen.txt")); },
+      {"ANSI screen in a missing folder, by backslash",
+       [](const fs::path& d) { write_config(d, config("lines.dat", "missing\\screen.ans", "screen.txt")); },
        data_failure, {}},
-      {"MONO screen in a missing folder",
-       [](const TempDir& d) { write_config(d, config("lines.dat", "screen.ans", "missing/screen.txt")); },
-       ansi_finished + data_failure, {{"screen.ans", ansi}}},
-      {"ANSI screen name a folder",
-       [](const TempDir& d) {
-         fs::create_directory(d.path / "screens");
-         write_config(d, config("lines.dat", "screens", "screen.txt"));
-       },
-       data_failure, {}},
-      {"MONO screen on NUL", [](const TempDir& d) { write_config(d, config("lines.dat", "screen.ans", "NUL")); },
+      {"MONO screen on NUL", [](const fs::path& d) { write_config(d, config("lines.dat", "screen.ans", "NUL")); },
        both_finished, {{"screen.ans", ansi}}},
-      {"one file for both screens holds the MONO screen",
-       [](const TempDir& d) { write_config(d, config("lines.dat", "screen.txt", "screen.txt")); }, both_finished,
-       {{"screen.txt", mono}}},
-      {"an old screen longer than the new one is replaced",
-       [](const TempDir& d) {
-         d.write("screen.ans", std::string(5000, 'a'));
-         d.write("screen.txt", std::string(5000, 'm'));
-       },
-       both_finished, {{"screen.ans", ansi}, {"screen.txt", mono}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    dir.write("LINEPIK.CFG", usual_config);
-    dir.write("lines.dat", "A line\r\n");
-    dir.write("screen.ans", "old ansi screen\r\n");
-    dir.write("screen.txt", "old mono screen\r\n");
-    c.arrange(dir);
-    auto expected = dir.contents();
-    for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
-
-    const ProgramRun run = run_linepik(dir.path);
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(0u, run.status);
-    EXPECT_EQ(plain_banner + c.console, run.out);
-    // A failure says its cause in one line, LF-ended as on POSIX, however
-    // long; a run that succeeds says at most warnings, one line each.
-    const bool succeeded = c.console.ends_with(done_line + "\n");
-    EXPECT_EQ(std::string::npos, run.err.find('\r')) << run.err;
-    EXPECT_TRUE(run.err.empty() || run.err.ends_with("\n")) << run.err;
-    if (succeeded) {
-      for (std::size_t at = 0; at < run.err.size(); at = run.err.find('\n', at) + 1) {
-        EXPECT_EQ(0u, run.err.compare(at, 18, "linepik: warning: ")) << run.err;
-      }
-    } else {
-      EXPECT_TRUE(run.err.starts_with("linepik: ") && !run.err.starts_with("linepik: warning: ")) << run.err;
-      EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
-    }
-    EXPECT_EQ(expected, dir.contents());
-  }
+  for (const BadInput& c : cases) check(c);
 }
 
 }  // namespace
