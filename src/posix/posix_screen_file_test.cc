@@ -11,14 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "posix/posix_files.h"
+#include "support/temp_dir.h"
 
 namespace linepik {
 namespace {
@@ -48,21 +47,8 @@ mode_t current_umask() {
 
 class PosixScreenFile : public ::testing::Test {
  protected:
-  PosixScreenFile() {
-    std::string pattern = (fs::temp_directory_path() / "linepik-screens-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-    dir_ = pattern;
-  }
-  ~PosixScreenFile() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   Text path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read(const std::string& name) const { return scratch_.read(name); }
   // Every name in the directory: no temporary may be left behind.
   Names names() const {
     Names all;
@@ -71,8 +57,9 @@ class PosixScreenFile : public ::testing::Test {
     return all;
   }
 
+  testing::TempDir scratch_;
+  const fs::path dir_ = scratch_.path;
   PosixFiles files_;
-  fs::path dir_;
 };
 
 struct ScreenCase {
