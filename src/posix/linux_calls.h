@@ -36,8 +36,11 @@ class HeldLink {
   ssize_t read(char* into, std::size_t size) const;
 
  private:
+#if defined(__linux__)
   int fd_ = -1;
+#else
   std::string path_;
+#endif
 };
 
 }  // namespace linepik
