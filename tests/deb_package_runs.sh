@@ -14,7 +14,13 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# The record of the last `cmake --install` from this folder, which the
+# uninstall target reads: making the package must not touch it.
+manifest=$build/install_manifest.txt
+manifest_before=$( [ -f "$manifest" ] && sha256sum <"$manifest" || echo none)
 (cd "$build" && "$cpack" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack"; }
+[ "$( [ -f "$manifest" ] && sha256sum <"$manifest" || echo none)" = "$manifest_before" ] ||
+  fail "cpack changed $manifest"
 debs=("$scratch"/out/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, got: ${debs[*]}"
 deb=${debs[0]}
@@ -29,7 +35,10 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/linepik usr/share/man/man1/linepik.1.gz \
             usr/share/doc/linepik/copyright usr/share/doc/linepik/changelog.Debian.gz \
-            usr/share/doc/linepik/examples/LINEPIK.CFG usr/share/doc/linepik/examples/LINES.DAT; do
+            usr/share/lintian/overrides/linepik \
+            usr/share/doc/linepik/examples/LINEPIK.CFG usr/share/doc/linepik/examples/LINES.DAT \
+            usr/share/doc/linepik/examples/linepik.service usr/share/doc/linepik/examples/linepik.timer \
+            usr/share/doc/linepik/examples/linepik-task.cmd; do
   [ -f "$root/$file" ] || fail "missing /$file"
 done
 [ -x "$root/usr/bin/linepik" ] || fail "/usr/bin/linepik is not executable"

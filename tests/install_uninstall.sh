@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# `cmake --install` into a scratch prefix, then the Debian package made in
+# the same build folder, then `cmake --build --target uninstall`: the install
+# leaves out the package's own files, cpack leaves the install's record
+# alone, and uninstall removes exactly what the install put.
+#   tests/install_uninstall.sh CPACK BUILD_DIR
+# The build folder's install_manifest.txt (the record of a real install) is
+# put back at the end.
+set -euo pipefail
+cpack=$1
+build=$(cd "$2" && pwd)
+manifest=$build/install_manifest.txt
+
+scratch=$(mktemp -d)
+saved=$scratch/saved_manifest.txt
+if [ -f "$manifest" ]; then cp -p "$manifest" "$saved"; fi
+restore() {
+  if [ -f "$saved" ]; then cp -p "$saved" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$scratch"
+}
+trap restore EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix=$scratch/prefix
+# A file of someone else's where the install puts its own: left alone.
+mkdir -p "$prefix/share/doc/linepik" "$prefix/bin"
+echo other >"$prefix/bin/other-program"
+echo other >"$prefix/share/doc/linepik/NOTES"
+
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; fail "install"; }
+(cd "$prefix" && find . -type f | sort) >"$scratch/installed.txt"
+for file in ./bin/linepik ./share/man/man1/linepik.1.gz ./share/doc/linepik/copyright \
+            ./share/doc/linepik/examples/LINEPIK.CFG ./share/doc/linepik/examples/LINES.DAT \
+            ./share/doc/linepik/examples/linepik.service ./share/doc/linepik/examples/linepik.timer \
+            ./share/doc/linepik/examples/linepik-task.cmd; do
+  grep -qxF "$file" "$scratch/installed.txt" || fail "not installed: $file"
+done
+# Only the Debian package carries its changelog and lintian override.
+! grep -E 'lintian|changelog' "$scratch/installed.txt" || fail "the package's own files went into $prefix"
+cp "$manifest" "$scratch/manifest_after_install.txt"
+
+if command -v dpkg-deb >/dev/null; then
+  (cd "$build" && "$cpack" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack"; }
+  cmp "$manifest" "$scratch/manifest_after_install.txt" || fail "cpack rewrote install_manifest.txt"
+else
+  echo "dpkg-deb not found: no package made between install and uninstall"
+fi
+
+cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1 || { cat "$scratch/uninstall.log"; fail "uninstall"; }
+(cd "$prefix" && find . -type f | sort) >"$scratch/left.txt"
+printf '%s\n' ./bin/other-program ./share/doc/linepik/NOTES | cmp - "$scratch/left.txt" ||
+  { cat "$scratch/left.txt"; fail "uninstall did not leave exactly the other files"; }
+[ ! -e "$manifest" ] || fail "install_manifest.txt still there after uninstall"
+# A second uninstall has nothing to remove, and says so.
+if cmake --build "$build" --target uninstall >"$scratch/again.log" 2>&1; then fail "second uninstall succeeded"; fi
+grep -q 'nothing was installed' "$scratch/again.log" || { cat "$scratch/again.log"; fail "second uninstall"; }
+echo "installed $(wc -l <"$scratch/installed.txt") files, uninstalled them; cpack left the record alone"
