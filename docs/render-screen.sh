@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 command -v ansilove >/dev/null || { echo "ansilove not found: apt-get install -y ansilove" >&2; exit 1; }
 
 # The README's main-job command, as it stands there.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j && rm -rf build/example && cp -r examples build/example && (cd build/example && ../linepik) && echo "MONO screen: build/example/SCREEN.TXT" && cat build/example/SCREEN.TXT
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j8 && rm -rf build/example && cp -r examples build/example && (cd build/example && ../linepik) && echo "MONO screen: build/example/SCREEN.TXT" && cat build/example/SCREEN.TXT
 
 # ansilove draws down to the last row that holds a character, which is the
 # footer on row 16. A space after the reset on row 23, in the default black

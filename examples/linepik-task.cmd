@@ -2,11 +2,12 @@
 rem A new LINEPIK screen, for Task Scheduler (schtasks), which starts a task
 rem in C:\Windows\System32 and has no working-directory option: LINEPIK reads
 rem LINEPIK.CFG from the current folder, so change to the screens' folder first.
-rem Set the two folders below: the screens' and the one linepik.exe is in.
+rem Set below the screens' folder and where linepik.exe is.
 set "SCREENS=C:\Screens"
 set "LINEPIK=C:\linepik\linepik.exe"
 
-cd /d "%SCREENS%" || exit /b 1
+cd /d "%SCREENS%"
+if errorlevel 1 exit /b 1
 rem A random delay of up to nine minutes: the draw depends on the time of day
 rem alone, so runs at fixed times would pick among the same few lines every day.
 rem Keep it shorter than the time between runs.

@@ -16,7 +16,7 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
   CXX=${CXX:-clang++-14} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLINEPIK_FUZZ=ON -DBUILD_TESTING=OFF -DLINEPIK_SCAN="${LINEPIK_SCAN:-sse2}" >/dev/null
 fi
-cmake --build "$build" -j --target "${name}_fuzz" >/dev/null
+cmake --build "$build" -j8 --target "${name}_fuzz" >/dev/null
 
 mkdir -p "$build/corpus/$name" "$build/findings/$name"
 options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=70000

@@ -19,7 +19,7 @@ zips=("$scratch"/out/*.zip)
 echo "package: $(basename "${zips[0]}")"
 (cd "$scratch" && cmake -E tar xf "${zips[0]}")
 root=$(echo "$scratch"/linepik-*/)
-for file in linepik.exe linepik.html examples/LINEPIK.CFG examples/LINES.DAT; do
+for file in linepik.exe linepik.html examples/LINEPIK.CFG examples/LINES.DAT examples/linepik-task.cmd; do
   [ -f "$root/$file" ] || fail "missing $file"
 done
 if [ -f "$source_dir/LICENSE" ]; then
@@ -28,6 +28,9 @@ fi
 grep -q '<html' "$root/linepik.html" || fail "linepik.html is no HTML page"
 cmp "$source_dir/examples/LINEPIK.CFG" "$root/examples/LINEPIK.CFG" || fail "LINEPIK.CFG changed"
 cmp "$source_dir/examples/LINES.DAT" "$root/examples/LINES.DAT" || fail "LINES.DAT changed"
+# cmd.exe reads a batch file by CR LF lines.
+[ "$(grep -c $'\r$' "$root/examples/linepik-task.cmd")" -eq "$(wc -l <"$root/examples/linepik-task.cmd")" ] ||
+  fail "linepik-task.cmd has lines without CR LF"
 
 work=$root/examples
 status=0
