@@ -14,22 +14,16 @@
 #include <cstdio>
 #include <string>
 
+#include "common/wait_bound.h"
 #include "posix/descriptor.h"
 #include "posix/linux_calls.h"
 
 namespace linepik {
 namespace {
 
-// How long a screen waits for another writer's lock, or for a FIFO's reader
-// to take bytes, before the write counts as failed: an unattended run must
-// end, whatever holds the file.
-constexpr std::chrono::seconds wait_bound{10};
-
-std::string bound_text() { return std::to_string(wait_bound.count()) + " s"; }
-
 using Deadline = std::chrono::steady_clock::time_point;
 
-Deadline wait_deadline() { return std::chrono::steady_clock::now() + wait_bound; }
+Deadline wait_deadline() { return std::chrono::steady_clock::now() + screen_wait_bound; }
 
 int milliseconds_left(Deadline deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -59,7 +53,7 @@ bool write_all(int fd, std::string_view bytes, Deadline deadline, std::string& e
       continue;
     } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!wait_writable(fd, deadline)) {
-        error = "its reader took nothing for " + bound_text();
+        error = "its reader took nothing for " + screen_wait_bound_text();
         return false;
       }
     } else {
@@ -271,7 +265,7 @@ bool lock_within(int fd, Deadline deadline, std::string& error) {
       return false;
     }
     if (milliseconds_left(deadline) == 0) {
-      error = "another writer held its lock for " + bound_text();
+      error = "another writer held its lock for " + screen_wait_bound_text();
       return false;
     }
     const timespec pause{0, 10'000'000};

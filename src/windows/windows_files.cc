@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "common/cp437.h"
+#include "common/wait_bound.h"
 
 namespace linepik {
 namespace {
@@ -85,6 +87,14 @@ class WindowsInputFile final : public InputFile {
     return FileStamp{size, static_cast<std::int64_t>(ticks) * 100};  // 100-ns ticks
   }
 
+  // The processors this process may run on, as its affinity limits them.
+  std::size_t parallel_reads() override {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 1;
+    return static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(process)));
+  }
+
  private:
   Handle handle_;
 };
@@ -127,8 +137,8 @@ class DeviceScreenFile final : public ScreenFile {
 // stays.
 class ReplacingScreenFile final : public ScreenFile {
  public:
-  ReplacingScreenFile(HANDLE handle, std::wstring temporary, std::wstring target)
-      : handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  ReplacingScreenFile(FileApi& api, HANDLE handle, std::wstring temporary, std::wstring target)
+      : api_(api), handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)) {}
   ~ReplacingScreenFile() override {
     if (!committed_) {
       if (handle_.valid()) handle_.close();
@@ -146,20 +156,24 @@ class ReplacingScreenFile final : public ScreenFile {
       error = system_reason();
       return false;
     }
-    if (!::MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      error = system_reason();
-      return false;
-    }
+    if (!put_in_place(api_, temporary_, target_, error)) return false;
     committed_ = true;
     return true;
   }
 
  private:
+  FileApi& api_;
   Handle handle_;
   std::wstring temporary_;
   std::wstring target_;
   bool committed_ = false;
 };
+
+// The refusals of a move that last only while another program has the
+// target open, or another run is putting its own screen there.
+bool refused_while_held(std::uint32_t code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
 
 // Beside the target, so that the move stays within one volume; a name of
 // its own for each screen of this process.
@@ -175,6 +189,26 @@ HANDLE create_temporary(const std::wstring& target, std::wstring& temporary) {
 }
 
 }  // namespace
+
+bool put_in_place(FileApi& api, const std::wstring& temporary, const std::wstring& target, std::string& error) {
+  constexpr std::uint64_t bound = std::chrono::milliseconds(screen_wait_bound).count();
+  constexpr std::uint64_t longest_pause = 50;
+  const std::uint64_t start = api.milliseconds_now();
+  std::uint64_t pause = 1;
+  while (true) {
+    const std::uint32_t code = api.move_replacing(temporary, target);
+    if (code == 0) return true;
+    const std::uint64_t waited = api.milliseconds_now() - start;
+    if (!refused_while_held(code) || waited >= bound) {
+      error = refused_while_held(code) && api.held_open(target)
+                  ? "another program held it open for " + screen_wait_bound_text()
+                  : reason(code);
+      return false;
+    }
+    api.sleep(static_cast<std::uint32_t>(std::min(pause, bound - waited)));
+    pause = std::min(pause * 2, longest_pause);
+  }
+}
 
 std::wstring wide_name(const Text& name) {
   const std::u16string wide = cp437_to_utf16(std::string_view(name).substr(0, name.find('\0')));
@@ -202,14 +236,33 @@ std::unique_ptr<InputFile> WindowsFiles::open_for_reading(const Text& name, std:
 
 // An existing name that is no disk file (NUL, CON, a pipe) is written in
 // place; a disk file, or a name not there yet, is replaced whole. A name
-// the system refuses for writing (a read-only file, a directory) is refused
-// here, before anything is written.
+// the system refuses to replace (a read-only file, a directory) is refused
+// here, before anything is written. The old screen is looked at with no
+// right to read or write it, so that a display or another run holding it
+// never makes this step fail.
 std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::string& error) {
   const std::wstring target = wide_name(name);
-  Handle existing(
-      ::CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle existing(::CreateFileW(target.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (existing.valid()) {
-    if (::GetFileType(existing.get()) != FILE_TYPE_DISK) return std::make_unique<DeviceScreenFile>(existing.release());
+    if (::GetFileType(existing.get()) != FILE_TYPE_DISK) {
+      existing.close();
+      const HANDLE device = ::CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (device == INVALID_HANDLE_VALUE) {
+        error = system_reason();
+        return nullptr;
+      }
+      return std::make_unique<DeviceScreenFile>(device);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(existing.get(), &info)) {
+      error = system_reason();
+      return nullptr;
+    }
+    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+      error = reason(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
     existing.close();
   } else {
     const DWORD code = ::GetLastError();
@@ -224,7 +277,7 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
     error = system_reason();
     return nullptr;
   }
-  return std::make_unique<ReplacingScreenFile>(handle, std::move(temporary), target);
+  return std::make_unique<ReplacingScreenFile>(api_, handle, std::move(temporary), target);
 }
 
 }  // namespace linepik

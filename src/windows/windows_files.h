@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/platform.h"
+#include "windows/win32_file_api.h"
 
 namespace linepik {
 
@@ -12,6 +13,9 @@ class WindowsFiles final : public Files {
  public:
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
+
+ private:
+  Win32FileApi api_;
 };
 
 // A name from LINEPIK.CFG is code page 437 bytes, whatever the system's code
@@ -19,5 +23,12 @@ class WindowsFiles final : public Files {
 // means the same file on every machine. A NUL byte ends the name, as on
 // POSIX.
 std::wstring wide_name(const Text& name);
+
+// Puts a written screen, `temporary`, in the place of `target`. While a
+// program holds the old screen open, or another run is replacing it, the
+// system refuses the move; it is tried again after a short pause, growing,
+// until screen_wait_bound has passed. False, with the cause in `error`,
+// past that or at once on any other refusal.
+bool put_in_place(FileApi& api, const std::wstring& temporary, const std::wstring& target, std::string& error);
 
 }  // namespace linepik

@@ -1,0 +1,24 @@
+#pragma once
+
+// The file calls whose refusals a screen waits out, behind an interface of
+// their own: a program really holding a file shows only the whole wait, so
+// the waiting itself is tested against a fake of these.
+
+#include <cstdint>
+#include <string>
+
+namespace linepik {
+
+class FileApi {
+ public:
+  virtual ~FileApi() = default;
+  // `from` under the name `to` in one step, replacing a file there, on the
+  // disk when it returns: 0, or the system's error code.
+  virtual std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) = 0;
+  // Whether a program has `name` open without letting it be replaced.
+  virtual bool held_open(const std::wstring& name) = 0;
+  virtual void sleep(std::uint32_t milliseconds) = 0;
+  virtual std::uint64_t milliseconds_now() = 0;
+};
+
+}  // namespace linepik
