@@ -15,8 +15,9 @@ class FileApi {
   // `from` under the name `to` in one step, replacing a file there, on the
   // disk when it returns: 0, or the system's error code.
   virtual std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) = 0;
-  // Whether a program has `name` open without letting it be replaced.
-  virtual bool held_open(const std::wstring& name) = 0;
+  // Whether the file's rights let this process delete, and so replace,
+  // `name`, whatever handles others hold on it.
+  virtual bool deletion_allowed(const std::wstring& name) = 0;
   virtual void sleep(std::uint32_t milliseconds) = 0;
   virtual std::uint64_t milliseconds_now() = 0;
 };

@@ -9,14 +9,15 @@ std::uint32_t Win32FileApi::move_replacing(const std::wstring& from, const std::
   return ::GetLastError();
 }
 
-// Asking for the right to delete, while sharing everything, is refused
-// exactly when another handle does not share deletion.
-bool Win32FileApi::held_open(const std::wstring& name) {
+// Asking for the right to delete, while sharing everything: a handle of
+// another program that does not share deletion refuses it for sharing, not
+// for the file's rights.
+bool Win32FileApi::deletion_allowed(const std::wstring& name) {
   const HANDLE handle = ::CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     ::CloseHandle(handle);
-    return false;
+    return true;
   }
   return ::GetLastError() == ERROR_SHARING_VIOLATION;
 }

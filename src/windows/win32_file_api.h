@@ -7,7 +7,7 @@ namespace linepik {
 class Win32FileApi final : public FileApi {
  public:
   std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) override;
-  bool held_open(const std::wstring& name) override;
+  bool deletion_allowed(const std::wstring& name) override;
   void sleep(std::uint32_t milliseconds) override;
   std::uint64_t milliseconds_now() override;
 };

@@ -11,11 +11,15 @@ namespace linepik {
 // directory.
 class WindowsFiles final : public Files {
  public:
+  WindowsFiles() : api_(system_api_) {}
+  // A test's watch on the calls that put screens in place.
+  explicit WindowsFiles(FileApi& api) : api_(api) {}
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
 
  private:
-  Win32FileApi api_;
+  Win32FileApi system_api_;
+  FileApi& api_;
 };
 
 // A name from LINEPIK.CFG is code page 437 bytes, whatever the system's code
@@ -28,7 +32,8 @@ std::wstring wide_name(const Text& name);
 // program holds the old screen open, or another run is replacing it, the
 // system refuses the move; it is tried again after a short pause, growing,
 // until screen_wait_bound has passed. False, with the cause in `error`,
-// past that or at once on any other refusal.
+// past that, or at once on any other refusal and when the old screen's
+// rights forbid replacing it.
 bool put_in_place(FileApi& api, const std::wstring& temporary, const std::wstring& target, std::string& error);
 
 }  // namespace linepik

@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -160,22 +163,128 @@ TEST_F(WindowsFilesTest, DroppedScreenLeavesTheOldOneAndNoTemporary) {
   EXPECT_EQ(std::vector<std::string>{"screen.txt"}, names());
 }
 
-// A reader that does not share deletion keeps the old screen in place: the
-// move fails, the run is told so, and the new file goes.
-TEST_F(WindowsFilesTest, ScreenThatCannotTakeTheOldOnesPlaceLeavesNoTemporary) {
+// The system's calls, with word of the first move refused.
+class WatchedFileApi final : public FileApi {
+ public:
+  std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) override {
+    const std::uint32_t code = real_.move_replacing(from, to);
+    if (code != 0 && !told_) {
+      told_ = true;
+      refused_.set_value();
+    }
+    return code;
+  }
+  bool deletion_allowed(const std::wstring& name) override { return real_.deletion_allowed(name); }
+  void sleep(std::uint32_t milliseconds) override { real_.sleep(milliseconds); }
+  std::uint64_t milliseconds_now() override { return real_.milliseconds_now(); }
+  std::future<void> refused() { return refused_.get_future(); }
+
+ private:
+  Win32FileApi real_;
+  std::promise<void> refused_;
+  bool told_ = false;
+};
+
+// A display holds the old screen open, sharing reads and writes but not
+// deletion, as the C library opens it: the move is refused until it lets
+// go, and the screen then takes the old one's place.
+TEST_F(WindowsFilesTest, ScreenWaitsForAProgramHoldingTheOldOne) {
   write("screen.txt", "old");
-  const HANDLE reader = ::CreateFileW(L"screen.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE reader = ::CreateFileW(L"screen.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, reader);
-  auto screen = files.create_screen("screen.txt", error);
+  WatchedFileApi api;
+  std::future<void> refused = api.refused();
+  WindowsFiles watched(api);
+  auto screen = watched.create_screen("screen.txt", error);
   ASSERT_NE(nullptr, screen) << error;
   ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
-  EXPECT_FALSE(screen->commit(error));
-  EXPECT_FALSE(error.empty());
-  screen.reset();
+  bool committed = false;
+  std::thread committing([&] { committed = screen->commit(error); });
+  // Only a hang guard: the first refusal comes at once.
+  const bool was_refused = refused.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   ::CloseHandle(reader);
-  EXPECT_EQ("old", read("screen.txt"));
+  committing.join();
+  ASSERT_TRUE(was_refused);
+  EXPECT_TRUE(committed) << error;
+  screen.reset();
+  EXPECT_EQ("new screen\r\n", read("screen.txt"));
   EXPECT_EQ(std::vector<std::string>{"screen.txt"}, names());
+}
+
+// Moves answered in turn, a clock that moves only while the caller sleeps.
+class FakeFileApi final : public FileApi {
+ public:
+  FakeFileApi(std::function<std::uint32_t(int)> answer, bool deletion_allowed)
+      : answer_(std::move(answer)), deletion_allowed_(deletion_allowed) {}
+  std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) override {
+    EXPECT_EQ(L"screen.~1.tmp", from);
+    EXPECT_EQ(L"screen.txt", to);
+    tried_at.push_back(now_);
+    return answer_(static_cast<int>(tried_at.size()) - 1);
+  }
+  bool deletion_allowed(const std::wstring&) override { return deletion_allowed_; }
+  void sleep(std::uint32_t milliseconds) override {
+    pauses.push_back(milliseconds);
+    now_ += milliseconds;
+  }
+  std::uint64_t milliseconds_now() override { return now_; }
+
+  std::vector<std::uint64_t> tried_at;  // ms after the start, one a move
+  std::vector<std::uint32_t> pauses;
+
+ private:
+  std::function<std::uint32_t(int)> answer_;
+  bool deletion_allowed_;
+  std::uint64_t now_ = 5'000'000;
+};
+
+TEST(PutInPlace, WaitsOutAHolderWithinTheBoundOnly) {
+  const auto held_until = [](int moves) {
+    return [moves](int move) -> std::uint32_t { return move < moves ? ERROR_ACCESS_DENIED : 0; };
+  };
+  const auto always = [](std::uint32_t code) { return [code](int) { return code; }; };
+  const std::uint32_t each_refusal[] = {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_ACCESS_DENIED};
+  const struct {
+    const char* what;
+    std::function<std::uint32_t(int)> answer;
+    bool deletion_allowed;
+    bool moved;
+    std::string cause;   // part of it
+    bool waited_bound;   // the last move tried once the bound had passed
+  } cases[] = {
+      {"free at once", held_until(0), true, true, "", false},
+      {"held for three tries", held_until(3), true, true, "", false},
+      {"each refusal of a held file",
+       [&](int move) { return move < 3 ? each_refusal[move] : std::uint32_t{0}; }, true, true, "", false},
+      {"held past the bound", always(ERROR_ACCESS_DENIED), true, false, "another program held it open for 10 s",
+       true},
+      {"shared past the bound", always(ERROR_SHARING_VIOLATION), false, false,
+       "another program held it open for 10 s", true},
+      {"its rights forbid replacing it", always(ERROR_ACCESS_DENIED), false, false, "denied", false},
+      {"no such folder", always(ERROR_PATH_NOT_FOUND), true, false, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileApi api(c.answer, c.deletion_allowed);
+    std::string error;
+    EXPECT_EQ(c.moved, put_in_place(api, L"screen.~1.tmp", L"screen.txt", error));
+    ASSERT_FALSE(api.tried_at.empty());
+    EXPECT_EQ(c.moved, error.empty()) << error;
+    EXPECT_NE(std::string::npos, error.find(c.cause)) << error;
+    // A pause is short, so that a holder letting go is seen at once, and
+    // no pause reaches past the bound.
+    for (const std::uint32_t pause : api.pauses) EXPECT_LE(pause, 50u);
+    EXPECT_EQ(api.tried_at.size() - 1, api.pauses.size());
+    const std::uint64_t waited = api.tried_at.back() - api.tried_at.front();
+    EXPECT_LE(waited, 10'000u);
+    EXPECT_EQ(c.waited_bound, waited == 10'000u);
+    // Tried again and again over the whole wait, the first time at once.
+    if (c.waited_bound) {
+      EXPECT_LE(api.pauses.front(), 2u);
+      EXPECT_GT(api.tried_at.size(), 100u);
+    }
+  }
 }
 
 TEST_F(WindowsFilesTest, ScreenOnADeviceIsWrittenInPlace) {
@@ -186,17 +295,22 @@ TEST_F(WindowsFilesTest, ScreenOnADeviceIsWrittenInPlace) {
   EXPECT_TRUE(names().empty());
 }
 
-// A read-only file is not among these: wine run as root writes it all the
-// same, so only Windows itself can show that refusal.
+// Refused before anything is written, so no run waits on what no wait
+// mends: a read-only file is refused for its attribute, which the system
+// would refuse to replace.
 TEST_F(WindowsFilesTest, ScreenNamesTheSystemRefusesAreRefusedAtOnce) {
   fs::create_directory("screens");
-  for (const char* name : {"missing\\screen.txt", "missing/screen.txt", "screens"}) {
+  write("read-only.txt", "old");
+  ASSERT_TRUE(::SetFileAttributesW(L"read-only.txt", FILE_ATTRIBUTE_READONLY));
+  for (const char* name : {"missing\\screen.txt", "missing/screen.txt", "screens", "read-only.txt"}) {
     SCOPED_TRACE(name);
     error.clear();
     EXPECT_EQ(nullptr, files.create_screen(name, error));
     EXPECT_FALSE(error.empty());
   }
-  EXPECT_EQ(std::vector<std::string>{"screens"}, names());
+  ::SetFileAttributesW(L"read-only.txt", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ("old", read("read-only.txt"));
+  EXPECT_EQ((std::vector<std::string>{"read-only.txt", "screens"}), names());
   EXPECT_TRUE(fs::is_empty("screens"));
 }
 
