@@ -6,11 +6,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "support/bad_inputs.h"
@@ -77,38 +82,57 @@ std::string drain(HANDLE pipe) {
   return bytes;
 }
 
-ProgramRun run_linepik(const fs::path& directory) {
+// A program started in `directory`, its standard input from `input`, its
+// standard output and error to pipes whose read ends it hands back.
+struct Started {
+  PROCESS_INFORMATION process{};
+  HANDLE out = nullptr;
+  HANDLE err = nullptr;
+  bool ok = false;
+};
+
+Started start_program(const fs::path& name, const std::wstring& arguments, const fs::path& directory, HANDLE input) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE out_read, out_write, err_read, err_write;
-  ProgramRun run;
-  if (!::CreatePipe(&out_read, &out_write, &inherit, 0) || !::CreatePipe(&err_read, &err_write, &inherit, 0)) {
-    return run;
+  HANDLE out_write, err_write;
+  Started started;
+  if (!::CreatePipe(&started.out, &out_write, &inherit, 0)) return started;
+  if (!::CreatePipe(&started.err, &err_write, &inherit, 0)) {
+    ::CloseHandle(started.out);
+    ::CloseHandle(out_write);
+    return started;
   }
-  ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-  ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  const HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ::SetHandleInformation(started.out, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(started.err, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = null;
+  start.hStdInput = input;
   start.hStdOutput = out_write;
   start.hStdError = err_write;
-  const std::wstring program = beside_this_test(LINEPIK_BINARY).wstring();
-  std::wstring command = L"\"" + program + L"\" ignored-argument";
-  PROCESS_INFORMATION process{};
-  const bool started = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                        nullptr, directory.wstring().c_str(), &start, &process);
+  const std::wstring program = beside_this_test(name).wstring();
+  std::wstring command = L"\"" + program + L"\" " + arguments;
+  started.ok = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                directory.wstring().c_str(), &start, &started.process);
   ::CloseHandle(out_write);
   ::CloseHandle(err_write);
-  ::CloseHandle(null);
-  if (!started) {
-    ::CloseHandle(out_read);
-    ::CloseHandle(err_read);
-    return run;
+  if (!started.ok) {
+    ::CloseHandle(started.out);
+    ::CloseHandle(started.err);
   }
-  std::thread err_reader([&] { run.err = drain(err_read); });
-  std::thread out_reader([&] { run.out = drain(out_read); });
+  return started;
+}
+
+ProgramRun run_linepik(const fs::path& directory) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const Started started = start_program(LINEPIK_BINARY, L"ignored-argument", directory, null);
+  ::CloseHandle(null);
+  ProgramRun run;
+  if (!started.ok) return run;
+  const PROCESS_INFORMATION& process = started.process;
+  std::thread err_reader([&] { run.err = drain(started.err); });
+  std::thread out_reader([&] { run.out = drain(started.out); });
   // Far beyond any run with its output to a pipe, which never pauses.
   if (::WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
     run.timed_out = true;
@@ -191,6 +215,200 @@ TEST(WindowsProgram, WindowsNames) {
        both_finished, {{"screen.ans", ansi}}},
   };
   for (const BadInput& c : cases) check(c);
+}
+
+// A display holding a screen open: hold_open.exe, for some milliseconds or
+// until released.
+class Holder {
+ public:
+  Holder(const fs::path& directory, const std::string& name, std::optional<int> milliseconds) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE in_read = nullptr;
+    if (!::CreatePipe(&in_read, &in_write_, &inherit, 0)) return;
+    ::SetHandleInformation(in_write_, HANDLE_FLAG_INHERIT, 0);
+    std::wstring arguments(name.begin(), name.end());
+    if (milliseconds) arguments += L" " + std::to_wstring(*milliseconds);
+    started_ = start_program(HOLD_OPEN_BINARY, arguments, directory, in_read);
+    ::CloseHandle(in_read);
+  }
+  ~Holder() {
+    release();
+    if (started_.ok) {
+      if (!ended()) ::TerminateProcess(started_.process.hProcess, 1);
+      ::CloseHandle(started_.out);
+      ::CloseHandle(started_.err);
+      ::CloseHandle(started_.process.hProcess);
+      ::CloseHandle(started_.process.hThread);
+    }
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  // Waits for its word that it has the file open.
+  bool holds() {
+    if (!started_.ok) return false;
+    auto word = std::async(std::launch::async, [out = started_.out] {
+      char bytes[4];
+      DWORD count = 0;
+      return ::ReadFile(out, bytes, sizeof bytes, &count, nullptr) && std::string(bytes, count) == "open";
+    });
+    // Only a hang guard: the word comes at once, or never.
+    if (word.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ::TerminateProcess(started_.process.hProcess, 1);
+    }
+    return word.get();
+  }
+  void release() {
+    if (in_write_ != nullptr) ::CloseHandle(in_write_);
+    in_write_ = nullptr;
+  }
+  // Whether it has closed the file and ended; waits for that.
+  bool ended() {
+    DWORD status = 1;
+    return started_.ok && ::WaitForSingleObject(started_.process.hProcess, 60'000) == WAIT_OBJECT_0 &&
+           ::GetExitCodeProcess(started_.process.hProcess, &status) && status == 0;
+  }
+
+ private:
+  HANDLE in_write_ = nullptr;
+  Started started_;
+};
+
+// A copy of the file as a display program reads it: with the C library's
+// default sharing (reads and writes shared, deletion not), but by a handle
+// that the runs this test starts meanwhile do not inherit. Nothing, when
+// the open is refused for sharing: a screen is moved into place by a
+// handle with the right to delete it, and an open at that instant is
+// refused, so a display tries again.
+std::optional<std::string> display_copy(const fs::path& name) {
+  const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_SHARING_VIOLATION) return std::nullopt;
+    return "cannot open: error " + std::to_string(code);
+  }
+  std::string bytes;
+  char block[4096];
+  DWORD count = 0;
+  while (::ReadFile(file, block, sizeof block, &count, nullptr) && count > 0) bytes.append(block, count);
+  ::CloseHandle(file);
+  return bytes;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs that overlap in one directory, as on a machine that serves several
+// sessions, while a display reads the screens again and again, showing
+// each copy a moment: every run puts its screens in place, and every copy
+// read is one whole screen.
+TEST(WindowsProgram, OverlappingRunsEachPutWholeScreensInPlace) {
+  TempDir dir;
+  dir.write("LINEPIK.CFG", usual_config);
+  std::string ansi = "old ansi screen\r\n";
+  std::string mono = "old mono screen\r\n";
+  dir.write("screen.ans", ansi);
+  dir.write("screen.txt", mono);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string line = "Line " + std::to_string(round);
+    dir.write("lines.dat", line + "\r\n");
+    const std::string new_ansi = ansi_screen(std::string(36, ' ') + line);
+    const std::string new_mono = mono_screen(std::string(36, ' ') + line);
+
+    std::atomic<bool> running = true;
+    std::vector<std::string> torn;
+    int copies = 0;
+    int refused = 0;
+    std::thread display([&] {
+      do {
+        for (const auto& [name, before, after] : {std::tuple{"screen.ans", ansi, new_ansi}, {"screen.txt", mono, new_mono}}) {
+          const std::optional<std::string> copy = display_copy(dir.path / name);
+          if (!copy) {
+            ++refused;
+            continue;
+          }
+          if (copy != before && copy != after) torn.push_back(*copy);
+          ++copies;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      } while (running);
+    });
+    std::vector<ProgramRun> runs(30);
+    std::vector<std::thread> starters;
+    for (ProgramRun& run : runs) starters.emplace_back([&] { run = run_linepik(dir.path); });
+    for (std::thread& starter : starters) starter.join();
+    running = false;
+    display.join();
+
+    int failed = 0;
+    for (const ProgramRun& run : runs) {
+      failed += run.timed_out || run.status != 0 || !run.err.empty() || run.out != plain_banner + both_finished;
+    }
+    EXPECT_EQ(0, failed) << runs.front().err;
+    EXPECT_TRUE(torn.empty()) << torn.size() << " of " << copies << " copies torn, the first: " << torn.front();
+    std::cout << "round " << round << ": " << copies << " copies read whole, " << refused
+              << " opens refused for sharing\n";
+    const std::map<std::string, std::string> left{
+        {"LINEPIK.CFG", usual_config}, {"lines.dat", line + "\r\n"}, {"screen.ans", new_ansi}, {"screen.txt", new_mono}};
+    EXPECT_EQ(left, dir.contents());
+    ansi = new_ansi;
+    mono = new_mono;
+  }
+}
+
+// The usual directory with its ANSI screen in a folder, written by the
+// name "screens\screen.ans".
+void arrange_screen_in_folder(const TempDir& dir) {
+  fs::create_directory(dir.path / "screens");
+  write_config(dir, config("lines.dat", "screens\\screen.ans", "screen.txt"));
+  dir.write("lines.dat", "A line\r\n");
+  dir.write("screens/screen.ans", "old ansi screen\r\n");
+  dir.write("screen.txt", "old mono screen\r\n");
+}
+
+TEST(WindowsProgram, RunWaitsForADisplayHoldingTheScreen) {
+  TempDir dir;
+  arrange_screen_in_folder(dir);
+  Holder display(dir.path, "screens\\screen.ans", 3000);
+  ASSERT_TRUE(display.holds());
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun run = run_linepik(dir.path);
+  std::cout << "run ended " << seconds_since(start) << " s after the display had the screen open\n";
+  EXPECT_TRUE(display.ended());
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0u, run.status);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+  EXPECT_EQ(ansi_screen(usual_line), dir.read("screens/screen.ans"));
+  EXPECT_EQ(mono_screen(usual_line), dir.read("screen.txt"));
+  EXPECT_EQ(std::vector<fs::path>{dir.path / "screens" / "screen.ans"},
+            std::vector<fs::path>(fs::directory_iterator(dir.path / "screens"), {}));
+}
+
+// Past the bound the run gives up: the old screen stays, no temporary is
+// left, and the cause names the holder, with the name as it was written.
+TEST(WindowsProgram, RunGivesUpOnADisplayHoldingTheScreenPastTheBound) {
+  TempDir dir;
+  arrange_screen_in_folder(dir);
+  const auto before = dir.contents();
+  Holder display(dir.path, "screens\\screen.ans", std::nullopt);
+  ASSERT_TRUE(display.holds());
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun run = run_linepik(dir.path);
+  const double waited = seconds_since(start);
+  std::cout << "run ended " << waited << " s after the display had the screen open\n";
+  display.release();
+  EXPECT_TRUE(display.ended());
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0u, run.status);
+  EXPECT_EQ("linepik: cannot save ANSI screen file screens\\screen.ans: another program held it open for 10 s\n",
+            run.err);
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_GE(waited, 10.0);
+  EXPECT_EQ(before, dir.contents());
 }
 
 }  // namespace

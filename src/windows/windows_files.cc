@@ -198,15 +198,18 @@ bool put_in_place(FileApi& api, const std::wstring& temporary, const std::wstrin
   while (true) {
     const std::uint32_t code = api.move_replacing(temporary, target);
     if (code == 0) return true;
-    // Access is also denied for good, by the old screen's rights: no wait
-    // mends that.
-    if (!refused_while_held(code) || (code == ERROR_ACCESS_DENIED && !api.deletion_allowed(target))) {
+    if (!refused_while_held(code)) {
       error = reason(code);
       return false;
     }
     const std::uint64_t waited = api.milliseconds_now() - start;
     if (waited >= bound) {
-      error = "another program held it open for " + screen_wait_bound_text();
+      // Access is also denied for good by the old screen's rights. That is
+      // asked only now: asking opens the old screen for deletion, which a
+      // display opening it that moment would be refused.
+      error = code == ERROR_ACCESS_DENIED && !api.deletion_allowed(target)
+                  ? reason(code)
+                  : "another program held it open for " + screen_wait_bound_text();
       return false;
     }
     api.sleep(static_cast<std::uint32_t>(std::min(pause, bound - waited)));

@@ -32,8 +32,8 @@ std::wstring wide_name(const Text& name);
 // program holds the old screen open, or another run is replacing it, the
 // system refuses the move; it is tried again after a short pause, growing,
 // until screen_wait_bound has passed. False, with the cause in `error`,
-// past that, or at once on any other refusal and when the old screen's
-// rights forbid replacing it.
+// past that (a holder, or the old screen's rights), or at once on any
+// other refusal.
 bool put_in_place(FileApi& api, const std::wstring& temporary, const std::wstring& target, std::string& error);
 
 }  // namespace linepik

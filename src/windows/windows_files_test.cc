@@ -261,7 +261,7 @@ TEST(PutInPlace, WaitsOutAHolderWithinTheBoundOnly) {
        true},
       {"shared past the bound", always(ERROR_SHARING_VIOLATION), false, false,
        "another program held it open for 10 s", true},
-      {"its rights forbid replacing it", always(ERROR_ACCESS_DENIED), false, false, "denied", false},
+      {"its rights forbid replacing it", always(ERROR_ACCESS_DENIED), false, false, "denied", true},
       {"no such folder", always(ERROR_PATH_NOT_FOUND), true, false, "", false},
   };
   for (const auto& c : cases) {
