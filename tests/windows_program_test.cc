@@ -363,7 +363,7 @@ TEST(WindowsProgram, OverlappingRunsEachPutWholeScreensInPlace) {
 // name "screens\screen.ans".
 void arrange_screen_in_folder(const TempDir& dir) {
   fs::create_directory(dir.path / "screens");
-  write_config(dir, config("lines.dat", "screens\\screen.ans", "screen.txt"));
+  write_config(dir.path, config("lines.dat", "screens\\screen.ans", "screen.txt"));
   dir.write("lines.dat", "A line\r\n");
   dir.write("screens/screen.ans", "old ansi screen\r\n");
   dir.write("screen.txt", "old mono screen\r\n");
