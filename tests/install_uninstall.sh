@@ -53,5 +53,6 @@ printf '%s\n' ./bin/other-program ./share/doc/linepik/NOTES | cmp - "$scratch/le
 [ ! -e "$manifest" ] || fail "install_manifest.txt still there after uninstall"
 # A second uninstall has nothing to remove, and says so.
 if cmake --build "$build" --target uninstall >"$scratch/again.log" 2>&1; then fail "second uninstall succeeded"; fi
-grep -q 'nothing was installed' "$scratch/again.log" || { cat "$scratch/again.log"; fail "second uninstall"; }
+# CMake wraps its message at a width that depends on the build path's length.
+tr -s ' \n' '  ' <"$scratch/again.log" | grep -q 'nothing was installed' || { cat "$scratch/again.log"; fail "second uninstall"; }
 echo "installed $(wc -l <"$scratch/installed.txt") files, uninstalled them; cpack left the record alone"
