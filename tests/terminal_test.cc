@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "support/program.h"
 
@@ -86,6 +88,10 @@ class TerminalRun {
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;
 
+  // The program starts with this signal ignored, as nohup or a shell's
+  // background job starts it.
+  void start_ignoring(int number) { ignored_ = number; }
+
   void start() {
     started = Clock::now();
     child_ = ::fork();
@@ -97,6 +103,13 @@ class TerminalRun {
       ::dup2(terminal_, STDERR_FILENO);
       const rlimit no_core{0, 0};  // Ctrl-\ must leave no core file behind
       ::setrlimit(RLIMIT_CORE, &no_core);
+      // Every signal as a login shell hands them on, whatever the test's
+      // own runner inherited.
+      for (int number = 1; number < NSIG; ++number) ::signal(number, SIG_DFL);
+      if (ignored_ > 0) ::signal(ignored_, SIG_IGN);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
       if (::chdir(directory_.c_str()) != 0) ::_exit(126);
       exec_linepik();
     }
@@ -185,6 +198,7 @@ class TerminalRun {
 
   fs::path directory_;
   int input_;
+  int ignored_ = 0;
   int master_ = -1;
   int terminal_ = -1;
   pid_t child_ = -1;
@@ -324,16 +338,27 @@ std::string without_emulator_note(std::string shown) {
 struct Ending {
   const char* what;
   int signal;
-  const char* key;  // typed at the terminal; nullptr: sent by kill
+  const char* key = nullptr;  // typed at the terminal; nullptr: sent by kill
 };
 
+// Every signal whose default action ends the process, and that a program
+// can catch, ends the run with the terminal's modes as they were.
 TEST(Terminal, EndingSignalRestoresTheModes) {
-  const Ending endings[] = {
-      {"SIGTERM", SIGTERM, nullptr},
-      {"SIGHUP", SIGHUP, nullptr},
-      {"Ctrl-C", SIGINT, "\x03"},
-      {"Ctrl-\\", SIGQUIT, "\x1c"},
+  std::vector<Ending> endings = {
+      {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},   {"Ctrl-C", SIGINT, "\x03"}, {"Ctrl-\\", SIGQUIT, "\x1c"},
+      {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},     {"SIGVTALRM", SIGVTALRM},
+      {"SIGPROF", SIGPROF},     {"SIGXCPU", SIGXCPU}, {"SIGPOLL", SIGPOLL},     {"SIGSYS", SIGSYS},
+      {"SIGABRT", SIGABRT},     {"SIGILL", SIGILL},   {"SIGTRAP", SIGTRAP},     {"SIGSTKFLT", SIGSTKFLT},
+      {"SIGPWR", SIGPWR},
   };
+  // The sanitizer's own handlers report these faults; it keeps them.
+  if (!LINEPIK_SANITIZED) {
+    endings.insert(endings.end(), {{"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS}, {"SIGFPE", SIGFPE}});
+  }
+  // The emulator of a cross build keeps some real-time signals for itself.
+  if (!LINEPIK_EMULATED) {
+    endings.insert(endings.end(), {{"SIGRTMIN", SIGRTMIN}, {"SIGRTMIN+1", SIGRTMIN + 1}, {"SIGRTMAX", SIGRTMAX}});
+  }
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.what);
     TempDir dir;
@@ -353,6 +378,49 @@ TEST(Terminal, EndingSignalRestoresTheModes) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal) << status;
     EXPECT_EQ(describe(before), describe(run.modes()));
     EXPECT_EQ(banner_shown() + "\x1b[37m\x1b[0m", without_emulator_note(run.shown()));
+  }
+}
+
+// Signals the run must outlive: SIGPIPE and SIGXFSZ, which the program
+// ignores so that a write to a closed pipe or past a size limit fails as
+// an error, and a hang-up that nohup had ignored. Each run goes on to its
+// end, all of it shown, and leaves the modes as they were.
+TEST(Terminal, IgnoredSignalsLeaveTheRunGoing) {
+  const struct {
+    const char* what;
+    int signal;
+    bool ignored_at_start;
+  } cases[] = {
+      {"SIGPIPE", SIGPIPE, false},
+      {"SIGXFSZ", SIGXFSZ, false},
+      {"SIGHUP under nohup", SIGHUP, true},
+  };
+  std::vector<TempDir> dirs(std::size(cases));
+  std::vector<std::unique_ptr<TerminalRun>> runs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    write_fixture(dirs[i]);
+    runs.push_back(std::make_unique<TerminalRun>(dirs[i].path));
+    if (cases[i].ignored_at_start) runs[i]->start_ignoring(cases[i].signal);
+  }
+  std::vector<termios> before;
+  for (const auto& run : runs) before.push_back(run->modes());
+  std::vector<std::future<int>> ends;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ends.push_back(std::async(std::launch::async, [&, i] {
+      TerminalRun& run = *runs[i];
+      run.start();
+      run.wait_for("Ver. 2.0U");
+      std::this_thread::sleep_for(300ms);  // into the first pause
+      ::kill(run.pid(), cases[i].signal);
+      return run.wait_end();
+    }));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const int status = ends[i].get();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(run_shown, runs[i]->shown());
+    EXPECT_EQ(describe(before[i]), describe(runs[i]->modes()));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <iterator>
 
@@ -52,10 +53,32 @@ void install(int number, void (*handler)(int), struct sigaction* old = nullptr) 
   ::sigaction(number, &action, old);
 }
 
-// The signals the session handles, and what they did before it.
-constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a handler
+// can catch: the ones the terminal sends (INT, QUIT, HUP), the ones other
+// programs send (TERM, USR1, timers, limits), and the faults, which must
+// not leave the terminal without echo either.
+constexpr int fixed_ending_signals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// What each signal did before the session; `caught` marks those the
+// session took over.
+struct sigaction ending_before[NSIG];
+bool caught[NSIG];
 constexpr int mode_signals[] = {SIGTSTP, SIGCONT};
-struct sigaction ending_before[std::size(ending_signals)];
 struct sigaction modes_before[std::size(mode_signals)];
 
 // The signal is blocked while its handler runs; unblocked, the default
@@ -69,12 +92,27 @@ void raise_default(int number) {
   ::raise(number);
 }
 
+// A handler returns into code that may be about to read errno: a call
+// interrupted by the signal must still see its own EINTR.
+class ErrnoKept {
+ public:
+  ErrnoKept() : saved_(errno) {}
+  ~ErrnoKept() { errno = saved_; }
+  ErrnoKept(const ErrnoKept&) = delete;
+  ErrnoKept& operator=(const ErrnoKept&) = delete;
+
+ private:
+  int saved_;
+};
+
 void on_ending_signal(int number) {
+  const ErrnoKept kept;
   restore_terminal();
   raise_default(number);
 }
 
 void on_stop_signal(int) {
+  const ErrnoKept kept;
   restore_modes_only();
   raise_default(SIGTSTP);
   // Continued, or never stopped (an orphaned job ignores the stop).
@@ -82,15 +120,33 @@ void on_stop_signal(int) {
   apply_run_modes();
 }
 
-void on_continue_signal(int) { apply_run_modes(); }
+void on_continue_signal(int) {
+  const ErrnoKept kept;
+  apply_run_modes();
+}
+
+// Takes the signal over only where it still has its default action: one
+// ignored stays ignored (nohup, a shell's background job, the program's
+// own SIGPIPE and SIGXFSZ, which turn a failed write into an error), and
+// a handler already there (a sanitizer's) keeps its signal.
+void catch_ending(int number) {
+  if (number <= 0 || number >= NSIG || caught[number]) return;
+  if (::sigaction(number, nullptr, &ending_before[number]) != 0) return;
+  if ((ending_before[number].sa_flags & SA_SIGINFO) || ending_before[number].sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = on_ending_signal;
+  sigemptyset(&action.sa_mask);
+  caught[number] = ::sigaction(number, &action, nullptr) == 0;
+}
 
 }  // namespace
 
 TerminalSession::TerminalSession(bool keys) {
   // Handlers first, so that no signal can leave a changed mode behind.
-  for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-    install(ending_signals[i], on_ending_signal, &ending_before[i]);
-  }
+  for (const int number : fixed_ending_signals) catch_ending(number);
+#ifdef SIGRTMIN
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) catch_ending(number);
+#endif
   static const bool hooked = std::atexit(restore_terminal) == 0;
   (void)hooked;
   if (!keys || ::tcgetattr(STDIN_FILENO, &saved_modes) != 0) return;
@@ -109,7 +165,10 @@ TerminalSession::~TerminalSession() {
     for (std::size_t i = 0; i < std::size(mode_signals); ++i) ::sigaction(mode_signals[i], &modes_before[i], nullptr);
     have_modes = 0;
   }
-  for (std::size_t i = 0; i < std::size(ending_signals); ++i) ::sigaction(ending_signals[i], &ending_before[i], nullptr);
+  for (int number = 1; number < NSIG; ++number) {
+    if (caught[number]) ::sigaction(number, &ending_before[number], nullptr);
+    caught[number] = false;
+  }
 }
 
 void note_colours_used() { colours_used = 1; }
