@@ -1,0 +1,218 @@
+// Whole runs on the real POSIX files, each with one allocation made to
+// fail: the first run's first, the next run's second, and so on until a
+// run makes no allocation that fails. Whatever allocation fails, the run
+// must show a message or DONE, leave each screen old or new and whole,
+// and leave no temporary file and no descriptor open.
+//
+// This program replaces the global operator new, so it is a program of
+// its own.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "posix/posix_files.h"
+#include "run/run.h"
+#include "support/expected_output.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+// Counted while a run goes on; the call numbered `fail_at` fails, once.
+std::atomic<bool> counting{false};
+std::atomic<long> calls{0};
+std::atomic<long> fail_at{0};
+std::atomic<bool> failed{false};
+
+// As the library's operator new does when malloc fails: the new handler
+// runs (the run's memory reserve gives its memory back there and
+// throws), and without one bad_alloc is thrown.
+void* allocate(std::size_t size) {
+  if (size == 0) size = 1;
+  const bool fail = counting && ++calls == fail_at;
+  void* memory = fail ? nullptr : std::malloc(size);
+  if (fail) failed = true;
+  while (memory == nullptr) {
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+    memory = std::malloc(size);
+  }
+  return memory;
+}
+
+void* allocate_or_null(std::size_t size) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace linepik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::usual_config;
+using testing::usual_line;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::vector<std::string> temporaries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".linepik-") && name.ends_with(".tmp")) names.push_back(name);
+  }
+  return names;
+}
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+bool shows(const Events& events, const std::string& line) {
+  return std::find(events.begin(), events.end(), line) != events.end();
+}
+
+bool shows_error_message(const Events& events) {
+  return std::any_of(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("  ERROR"); });
+}
+
+// The run's directory is the current one, as for the program.
+class AllocationSweep : public ::testing::Test {
+ protected:
+  AllocationSweep() {
+    std::string pattern = (fs::temp_directory_path() / "linepik-sweep-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
+    dir_ = pattern;
+    before_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  ~AllocationSweep() override {
+    fs::current_path(before_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  struct Figures {
+    long allocations = 0;  // that a whole run makes
+    int leftovers = 0;     // runs that left a temporary
+    int silent = 0;        // runs that showed neither a message nor DONE
+  };
+
+  // `old_screens`: screens of an earlier run are there, to be replaced.
+  Figures sweep(bool old_screens) {
+    Figures figures;
+    const std::string old_ansi = "old ANSI\r\n";
+    const std::string old_mono = "old MONO\r\n";
+    const std::string new_ansi = ansi_screen(usual_line);
+    const std::string new_mono = mono_screen(usual_line);
+    for (long n = 1;; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+      write_file(dir_ / "LINEPIK.CFG", usual_config);
+      write_file(dir_ / "lines.dat", "A line\r\n");
+      std::error_code ignored;
+      fs::remove(dir_ / "screen.ans", ignored);
+      fs::remove(dir_ / "screen.txt", ignored);
+      if (old_screens) {
+        write_file(dir_ / "screen.ans", old_ansi);
+        write_file(dir_ / "screen.txt", old_mono);
+      }
+      const std::size_t descriptors = open_descriptors();
+      FakePlatform fake;
+      PosixFiles files;
+      const Platform platform{fake.console, files, fake.clock, fake.diagnostics};
+      calls = 0;
+      failed = false;
+      fail_at = n;
+      counting = true;
+      run(platform);
+      counting = false;
+      if (!failed) {
+        figures.allocations = n - 1;
+        EXPECT_TRUE(shows(fake.console.events, done_line));
+        EXPECT_EQ(new_ansi, read_file(dir_ / "screen.ans"));
+        EXPECT_EQ(new_mono, read_file(dir_ / "screen.txt"));
+        return figures;
+      }
+
+      const std::vector<std::string> left = temporaries(dir_);
+      if (!left.empty()) ++figures.leftovers;
+      EXPECT_TRUE(left.empty()) << left.front();
+      for (const auto& name : left) fs::remove(dir_ / name, ignored);
+      EXPECT_EQ(descriptors, open_descriptors());
+
+      const Events& events = fake.console.events;
+      const bool done = shows(events, done_line);
+      // Before the colour change that follows the banner no handler is in
+      // force: the cause alone is said then.
+      const bool before_handler = !shows(events, "[colour 7]");
+      const bool said = done || shows_error_message(events) ||
+                        (before_handler && fake.diagnostics.lines == Names{"out of memory"});
+      if (!said) ++figures.silent;
+      EXPECT_TRUE(said) << "console: " << ::testing::PrintToString(events);
+
+      // Each screen is the old one or the new one, whole; DONE means both
+      // new.
+      const std::string ansi = read_file(dir_ / "screen.ans");
+      const std::string mono = read_file(dir_ / "screen.txt");
+      const bool ansi_old = old_screens ? ansi == old_ansi : !fs::exists(dir_ / "screen.ans");
+      const bool mono_old = old_screens ? mono == old_mono : !fs::exists(dir_ / "screen.txt");
+      EXPECT_TRUE(ansi == new_ansi || ansi_old) << ansi;
+      EXPECT_TRUE(mono == new_mono || mono_old) << mono;
+      if (done) {
+        EXPECT_EQ(new_ansi, ansi);
+        EXPECT_EQ(new_mono, mono);
+      }
+    }
+  }
+
+  fs::path dir_;
+  fs::path before_;
+};
+
+TEST_F(AllocationSweep, NewScreens) {
+  const Figures figures = sweep(false);
+  std::cout << "allocations swept: " << figures.allocations << ", runs that left a temporary: " << figures.leftovers
+            << ", runs without a message: " << figures.silent << '\n';
+  EXPECT_GT(figures.allocations, 0);
+}
+
+TEST_F(AllocationSweep, ReplacedScreens) {
+  const Figures figures = sweep(true);
+  std::cout << "allocations swept: " << figures.allocations << ", runs that left a temporary: " << figures.leftovers
+            << ", runs without a message: " << figures.silent << '\n';
+  EXPECT_GT(figures.allocations, 0);
+}
+
+}  // namespace
+}  // namespace linepik
