@@ -77,8 +77,11 @@ class ScreenFile {
   // Every byte, or false with the system's reason in `error`.
   virtual bool write(std::string_view bytes, std::string& error) = 0;
   // On the disk and in place under its name, then closed; false, with
-  // `error`, when any of that fails.
+  // `error`, when it is not in place, the old screen as it was.
   virtual bool commit(std::string& error) = 0;
+  // After a commit that put the screen in place: why it may not be on the
+  // disk yet (its directory could not be synced), or empty.
+  virtual std::string unsynced() const { return {}; }
 };
 
 class Files {

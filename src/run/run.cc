@@ -88,12 +88,12 @@ void run_stages(const Platform& platform, std::optional<Failure>& active_handler
 
   console.pause_seconds(1);
   if (!settings.ansi_file.empty()) {
-    write_ansi_screen(files, settings, texts, colours);
+    write_ansi_screen(files, settings, texts, colours, warnings);
     show_ansi_finished(console);
   }
   console.pause_seconds(2);
   if (!settings.mono_file.empty()) {
-    write_mono_screen(files, settings, texts);
+    write_mono_screen(files, settings, texts, warnings);
     show_mono_finished(console);
   }
 }

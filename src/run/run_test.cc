@@ -144,6 +144,24 @@ TEST(Run, SuccessfulRunsShowTheirProgressLines) {
   }
 }
 
+// A screen in place whose directory could not be synced is finished: the
+// run says so and goes on, and warns of it at the end.
+TEST(Run, AScreenInPlaceButNotSyncedIsFinishedAndWarnedOf) {
+  FakePlatform fake;
+  fake.files.contents["LINEPIK.CFG"] = config("s.ans", "s.txt");
+  fake.files.contents["lines.dat"] = "A line\r\n";
+  fake.files.contents["s.ans"] = "old ansi";
+  fake.files.unsynced_commit.insert("s.ans");
+  run(fake.platform());
+  EXPECT_EQ(join(join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]"}), join(mono_finished, {"[pause 3]"})),
+            fake.console.after_banner());
+  EXPECT_EQ(ansi_screen(testing::usual_line), fake.files.contents["s.ans"]);
+  EXPECT_EQ(mono_screen(testing::usual_line, "first"), fake.files.contents["s.txt"]);
+  EXPECT_EQ(Names{}, fake.diagnostics.lines);
+  EXPECT_EQ(Names{"ANSI screen file s.ans is in place, but its directory could not be synced: Input/output error"},
+            fake.diagnostics.warnings);
+}
+
 std::string numbered_lines(int count, int blank) {
   std::string data;
   for (int n = 1; n <= count; ++n) data += (n == blank ? std::string("  ") : "line " + std::to_string(n)) + "\r\n";

@@ -25,7 +25,8 @@ std::vector<Text> picture(const Text& title_row_text, const Text& line_row_text,
 }
 
 // `kind` names the screen in the causes of failures.
-void write_screen_file(Files& files, const char* kind, const Text& name, const std::vector<Text>& lines) {
+void write_screen_file(Files& files, const char* kind, const Text& name, const std::vector<Text>& lines,
+                       Warnings& warnings) {
   Text bytes;
   for (const Text& line : lines) bytes += line + "\r\n";
   const std::string file = std::string(kind) + " screen file " + name;
@@ -34,6 +35,9 @@ void write_screen_file(Files& files, const char* kind, const Text& name, const s
   if (!screen) throw StageError("cannot create " + file + ": " + error);
   if (!screen->write(bytes, error)) throw StageError("cannot write " + file + ": " + error);
   if (!screen->commit(error)) throw StageError("cannot save " + file + ": " + error);
+  // The new screen is in place: the run says it is finished, and warns.
+  const std::string unsynced = screen->unsynced();
+  if (!unsynced.empty()) warnings.push_back(file + " is in place, but " + unsynced);
 }
 
 // The 23 lines of the ANSI screen, without their line ends.
@@ -56,12 +60,13 @@ std::vector<Text> mono_screen_lines(const Text& mono_first_line, const ScreenTex
 }  // namespace
 
 void write_ansi_screen(Files& files, const Settings& settings, const ScreenTexts& texts,
-                       const ScreenColours& colours) {
-  write_screen_file(files, "ANSI", settings.ansi_file, ansi_screen_lines(texts, colours));
+                       const ScreenColours& colours, Warnings& warnings) {
+  write_screen_file(files, "ANSI", settings.ansi_file, ansi_screen_lines(texts, colours), warnings);
 }
 
-void write_mono_screen(Files& files, const Settings& settings, const ScreenTexts& texts) {
-  write_screen_file(files, "MONO", settings.mono_file, mono_screen_lines(settings.mono_first_line, texts));
+void write_mono_screen(Files& files, const Settings& settings, const ScreenTexts& texts, Warnings& warnings) {
+  write_screen_file(files, "MONO", settings.mono_file, mono_screen_lines(settings.mono_first_line, texts),
+                    warnings);
 }
 
 }  // namespace linepik

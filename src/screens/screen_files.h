@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/failure.h"
 #include "common/platform.h"
 #include "common/screen_text.h"
 #include "common/settings.h"
@@ -9,9 +10,10 @@ namespace linepik {
 // Each writes its screen's lines, each ended by CR LF, as the screen file
 // the settings name and puts it in place. Throws StageError, naming the
 // file and the system's reason, when the screen cannot be created, written
-// or put in place; the screen that was there stays as it was.
+// or put in place; the screen that was there stays as it was. A screen in
+// place that may not be on the disk yet adds a warning.
 void write_ansi_screen(Files& files, const Settings& settings, const ScreenTexts& texts,
-                       const ScreenColours& colours);
-void write_mono_screen(Files& files, const Settings& settings, const ScreenTexts& texts);
+                       const ScreenColours& colours, Warnings& warnings);
+void write_mono_screen(Files& files, const Settings& settings, const ScreenTexts& texts, Warnings& warnings);
 
 }  // namespace linepik

@@ -36,7 +36,9 @@ void expect_cause(const std::string& cause, const std::function<void()>& write) 
 TEST(ScreenFiles, AnsiScreenByteForByte) {
   FakeFiles fake;
   fake.contents["s.ans"] = std::string(5000, 'o');  // an older, longer screen
-  write_ansi_screen(fake, screens("s.ans", ""), texts, colours);
+  Warnings warnings;
+  write_ansi_screen(fake, screens("s.ans", ""), texts, colours, warnings);
+  EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(ansi_screen(centred_line), fake.contents["s.ans"]);
   EXPECT_EQ(224u, fake.contents["s.ans"].size());
   EXPECT_EQ(0, fake.open_now);
@@ -44,19 +46,22 @@ TEST(ScreenFiles, AnsiScreenByteForByte) {
 
 TEST(ScreenFiles, MonoScreenByteForByte) {
   FakeFiles fake;
-  write_mono_screen(fake, screens("", "s.txt"), texts);
+  Warnings warnings;
+  write_mono_screen(fake, screens("", "s.txt"), texts, warnings);
+  EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(mono_screen(centred_line, ""), fake.contents["s.txt"]);
   EXPECT_EQ(190u, fake.contents["s.txt"].size());
   EXPECT_TRUE(fake.contents["s.txt"].ends_with(crlf_lines(std::vector<std::string>(8))));
 
-  write_mono_screen(fake, screens("", "s.txt", "  spaced \t"), texts);
+  write_mono_screen(fake, screens("", "s.txt", "  spaced \t"), texts, warnings);
   EXPECT_EQ(mono_screen(centred_line, "  spaced \t"), fake.contents["s.txt"]);
 }
 
 TEST(ScreenFiles, ControlBytesInTextsAreWrittenUnchanged) {
   const ScreenText odd = prepare_text("\tA\x1b\x01");
   FakeFiles fake;
-  write_mono_screen(fake, screens("", "s.txt"), {odd, odd});
+  Warnings warnings;
+  write_mono_screen(fake, screens("", "s.txt"), {odd, odd}, warnings);
   EXPECT_NE(std::string::npos, fake.contents["s.txt"].find("\r\n" + std::string(37, ' ') + "\tA\x1b\x01\r\n"));
 }
 
@@ -72,7 +77,10 @@ TEST(ScreenFiles, AFailedScreenLeavesTheOldOneAsItWas) {
     }
     expect_cause(commit_fails ? "cannot save ANSI screen file s.ans: refused by the fake"
                               : "cannot write ANSI screen file s.ans: No space left on device",
-                 [&] { write_ansi_screen(fake, screens("s.ans", ""), texts, colours); });
+                 [&] {
+                   Warnings warnings;
+                   write_ansi_screen(fake, screens("s.ans", ""), texts, colours, warnings);
+                 });
     EXPECT_EQ("the old screen\r\n", fake.contents["s.ans"]);
     EXPECT_EQ(0, fake.open_now);
   }
@@ -82,8 +90,24 @@ TEST(ScreenFiles, RefusedNameFails) {
   FakeFiles fake;
   fake.refuse_open.insert("s.txt");
   expect_cause("cannot create MONO screen file s.txt: Permission denied",
-               [&] { write_mono_screen(fake, screens("", "s.txt"), texts); });
+               [&] {
+                 Warnings warnings;
+                 write_mono_screen(fake, screens("", "s.txt"), texts, warnings);
+               });
   EXPECT_FALSE(fake.contents.count("s.txt"));
+}
+
+// Put in place, but its directory not synced: the screen is the new one,
+// so no failure, and a warning that names it.
+TEST(ScreenFiles, AScreenInPlaceButNotSyncedWarns) {
+  FakeFiles fake;
+  fake.contents["s.txt"] = "the old screen\r\n";
+  fake.unsynced_commit.insert("s.txt");
+  Warnings warnings;
+  write_mono_screen(fake, screens("", "s.txt"), texts, warnings);
+  EXPECT_EQ(mono_screen(centred_line, ""), fake.contents["s.txt"]);
+  EXPECT_EQ(Warnings{"MONO screen file s.txt is in place, but its directory could not be synced: Input/output error"},
+            warnings);
 }
 
 }  // namespace

@@ -99,6 +99,11 @@ class FakeScreenFile final : public ScreenFile {
     return true;
   }
 
+  std::string unsynced() const override {
+    return !open_ && files_.unsynced_commit.count(name_) ? "its directory could not be synced: Input/output error"
+                                                         : "";
+  }
+
  private:
   FakeFiles& files_;
   std::string name_;

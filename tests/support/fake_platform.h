@@ -46,6 +46,7 @@ class FakeFiles final : public Files {
   std::set<std::string> refuse_open;               // names the "system" refuses
   std::map<std::string, std::size_t> write_limit;  // a screen write past this many bytes fails
   std::set<std::string> refuse_commit;             // putting these screens in place fails
+  std::set<std::string> unsynced_commit;           // in place, but their directory's sync fails
   std::map<std::string, std::size_t> read_error_at;  // reading at this offset fails
   std::size_t largest_read = 1 << 20;              // at most this many bytes per read call
   std::size_t parallel_reads = 1;                  // what every file opened says of itself
