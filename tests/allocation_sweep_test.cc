@@ -127,26 +127,52 @@ class AllocationSweep : public ::testing::Test {
     long allocations = 0;  // that a whole run makes
     int leftovers = 0;     // runs that left a temporary
     int silent = 0;        // runs that showed neither a message nor DONE
+    int open_left = 0;     // runs that left a descriptor open
   };
 
-  // `old_screens`: screens of an earlier run are there, to be replaced.
-  Figures sweep(bool old_screens) {
+  enum class Layout {
+    no_screens,  // both made anew
+    replaced,    // screens of an earlier run, replaced whole
+    in_place,    // the ANSI name a link, the MONO file of two links: both written in place
+  };
+
+  void lay_out(Layout layout) const {
+    write_file(dir_ / "LINEPIK.CFG", usual_config);
+    write_file(dir_ / "lines.dat", "A line\r\n");
+    for (const char* name : {"screen.ans", "screen.txt", "ansi.target", "mono.link"}) fs::remove(dir_ / name);
+    if (layout == Layout::replaced) {
+      write_file(dir_ / "screen.ans", old_ansi);
+      write_file(dir_ / "screen.txt", old_mono);
+    } else if (layout == Layout::in_place) {
+      write_file(dir_ / "ansi.target", old_ansi);
+      fs::create_symlink("ansi.target", dir_ / "screen.ans");
+      write_file(dir_ / "screen.txt", old_mono);
+      fs::create_hard_link(dir_ / "screen.txt", dir_ / "mono.link");
+    }
+  }
+
+  // What a run that failed may leave of a screen: the old one, or the new
+  // one whole; in place, what had reached the file of the new one.
+  static bool kept_or_replaced(Layout layout, const fs::path& name, const std::string& old_screen,
+                               const std::string& new_screen) {
+    const std::string now = read_file(name);
+    switch (layout) {
+      case Layout::no_screens:
+        return !fs::exists(name) || now == new_screen;
+      case Layout::replaced:
+        return now == old_screen || now == new_screen;
+      case Layout::in_place:
+        return fs::is_symlink(name) == (name.filename() == "screen.ans") &&
+               (now == old_screen || new_screen.starts_with(now));
+    }
+    return false;
+  }
+
+  Figures sweep(Layout layout) {
     Figures figures;
-    const std::string old_ansi = "old ANSI\r\n";
-    const std::string old_mono = "old MONO\r\n";
-    const std::string new_ansi = ansi_screen(usual_line);
-    const std::string new_mono = mono_screen(usual_line);
     for (long n = 1;; ++n) {
       SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
-      write_file(dir_ / "LINEPIK.CFG", usual_config);
-      write_file(dir_ / "lines.dat", "A line\r\n");
-      std::error_code ignored;
-      fs::remove(dir_ / "screen.ans", ignored);
-      fs::remove(dir_ / "screen.txt", ignored);
-      if (old_screens) {
-        write_file(dir_ / "screen.ans", old_ansi);
-        write_file(dir_ / "screen.txt", old_mono);
-      }
+      lay_out(layout);
       const std::size_t descriptors = open_descriptors();
       FakePlatform fake;
       PosixFiles files;
@@ -157,9 +183,11 @@ class AllocationSweep : public ::testing::Test {
       counting = true;
       run(platform);
       counting = false;
+      const Events& events = fake.console.events;
+      const bool done = shows(events, done_line);
       if (!failed) {
         figures.allocations = n - 1;
-        EXPECT_TRUE(shows(fake.console.events, done_line));
+        EXPECT_TRUE(done);
         EXPECT_EQ(new_ansi, read_file(dir_ / "screen.ans"));
         EXPECT_EQ(new_mono, read_file(dir_ / "screen.txt"));
         return figures;
@@ -168,11 +196,11 @@ class AllocationSweep : public ::testing::Test {
       const std::vector<std::string> left = temporaries(dir_);
       if (!left.empty()) ++figures.leftovers;
       EXPECT_TRUE(left.empty()) << left.front();
-      for (const auto& name : left) fs::remove(dir_ / name, ignored);
-      EXPECT_EQ(descriptors, open_descriptors());
+      for (const auto& name : left) fs::remove(dir_ / name);
+      const std::size_t open_after = open_descriptors();
+      if (open_after != descriptors) ++figures.open_left;
+      EXPECT_EQ(descriptors, open_after);
 
-      const Events& events = fake.console.events;
-      const bool done = shows(events, done_line);
       // Before the colour change that follows the banner no handler is in
       // force: the cause alone is said then.
       const bool before_handler = !shows(events, "[colour 7]");
@@ -181,37 +209,40 @@ class AllocationSweep : public ::testing::Test {
       if (!said) ++figures.silent;
       EXPECT_TRUE(said) << "console: " << ::testing::PrintToString(events);
 
-      // Each screen is the old one or the new one, whole; DONE means both
-      // new.
-      const std::string ansi = read_file(dir_ / "screen.ans");
-      const std::string mono = read_file(dir_ / "screen.txt");
-      const bool ansi_old = old_screens ? ansi == old_ansi : !fs::exists(dir_ / "screen.ans");
-      const bool mono_old = old_screens ? mono == old_mono : !fs::exists(dir_ / "screen.txt");
-      EXPECT_TRUE(ansi == new_ansi || ansi_old) << ansi;
-      EXPECT_TRUE(mono == new_mono || mono_old) << mono;
+      EXPECT_TRUE(kept_or_replaced(layout, dir_ / "screen.ans", old_ansi, new_ansi)) << read_file(dir_ / "screen.ans");
+      EXPECT_TRUE(kept_or_replaced(layout, dir_ / "screen.txt", old_mono, new_mono)) << read_file(dir_ / "screen.txt");
       if (done) {
-        EXPECT_EQ(new_ansi, ansi);
-        EXPECT_EQ(new_mono, mono);
+        EXPECT_EQ(new_ansi, read_file(dir_ / "screen.ans"));
+        EXPECT_EQ(new_mono, read_file(dir_ / "screen.txt"));
       }
     }
   }
 
+  const std::string old_ansi = "old ANSI\r\n";
+  const std::string old_mono = "old MONO\r\n";
+  const std::string new_ansi = ansi_screen(usual_line);
+  const std::string new_mono = mono_screen(usual_line);
   fs::path dir_;
   fs::path before_;
 };
 
-TEST_F(AllocationSweep, NewScreens) {
-  const Figures figures = sweep(false);
-  std::cout << "allocations swept: " << figures.allocations << ", runs that left a temporary: " << figures.leftovers
-            << ", runs without a message: " << figures.silent << '\n';
-  EXPECT_GT(figures.allocations, 0);
-}
-
-TEST_F(AllocationSweep, ReplacedScreens) {
-  const Figures figures = sweep(true);
-  std::cout << "allocations swept: " << figures.allocations << ", runs that left a temporary: " << figures.leftovers
-            << ", runs without a message: " << figures.silent << '\n';
-  EXPECT_GT(figures.allocations, 0);
+TEST_F(AllocationSweep, EachFailedAllocationEndsTheRunCleanly) {
+  const struct {
+    const char* what;
+    Layout layout;
+  } layouts[] = {
+      {"new screens", Layout::no_screens},
+      {"replaced screens", Layout::replaced},
+      {"screens written in place", Layout::in_place},
+  };
+  for (const auto& c : layouts) {
+    SCOPED_TRACE(c.what);
+    const Figures figures = sweep(c.layout);
+    std::cout << c.what << ": allocations swept " << figures.allocations << ", runs that left a temporary "
+              << figures.leftovers << ", runs without a message " << figures.silent
+              << ", runs that left a descriptor open " << figures.open_left << '\n';
+    EXPECT_GT(figures.allocations, 0) << "operator new was not counted";
+  }
 }
 
 }  // namespace
