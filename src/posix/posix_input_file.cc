@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "posix/descriptor.h"
 #include "posix/linux_calls.h"
@@ -15,7 +16,7 @@ namespace {
 
 class PosixInputFile final : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  explicit PosixInputFile(Descriptor fd) : fd_(std::move(fd)) {}
 
   std::optional<std::size_t> read_at(std::uint64_t offset, char* into, std::size_t size,
                                      std::string& error) override {
@@ -50,14 +51,13 @@ class PosixInputFile final : public InputFile {
 // so only regular files are read. O_NONBLOCK keeps the open itself from
 // waiting.
 std::unique_ptr<InputFile> open_input_file(const Text& name, std::string& error) {
-  const int fd = open_retrying(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  Descriptor fd(open_retrying(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
     error = system_reason();
     return nullptr;
   }
-  auto file = std::make_unique<PosixInputFile>(fd);
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
+  if (::fstat(fd.get(), &status) != 0) {
     error = system_reason();
     return nullptr;
   }
@@ -65,7 +65,9 @@ std::unique_ptr<InputFile> open_input_file(const Text& name, std::string& error)
     error = "not a regular file";
     return nullptr;
   }
-  return file;
+  // The descriptor moves only once the file is made: a failed allocation
+  // leaves it to `fd`, which closes it.
+  return std::make_unique<PosixInputFile>(std::move(fd));
 }
 
 }  // namespace linepik

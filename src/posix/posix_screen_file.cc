@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "common/wait_bound.h"
 #include "posix/descriptor.h"
@@ -91,10 +92,16 @@ bool sync_directory(const std::string& directory, std::string& error) {
 // and a run that fails or is killed leaves the old screen as it was.
 class ReplacingScreen final : public ScreenFile {
  public:
-  ReplacingScreen(std::string name, std::string temporary, int fd)
-      : name_(std::move(name)), temporary_(std::move(temporary)), fd_(fd), deadline_(wait_deadline()) {}
+  explicit ReplacingScreen(std::string name) : name_(std::move(name)), deadline_(wait_deadline()) {}
   ~ReplacingScreen() override {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  }
+
+  // The temporary just made: from here on the screen removes it, and
+  // nothing here can throw.
+  void own(int fd, std::string&& temporary) noexcept {
+    fd_ = Descriptor(fd);
+    temporary_ = std::move(temporary);
   }
 
   bool write(std::string_view bytes, std::string& error) override {
@@ -122,7 +129,7 @@ class ReplacingScreen final : public ScreenFile {
 // FIFOs keep working. Regular files are locked and emptied at creation.
 class InPlaceScreen final : public ScreenFile {
  public:
-  InPlaceScreen(int fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}
+  InPlaceScreen(Descriptor fd, Deadline deadline) : fd_(std::move(fd)), deadline_(deadline) {}
 
   bool write(std::string_view bytes, std::string& error) override {
     return write_all(fd_.get(), bytes, deadline_, error);
@@ -156,6 +163,7 @@ int create_temporary(const std::string& directory, mode_t mode, std::string& nam
     std::snprintf(leaf, sizeof leaf, ".linepik-%ld-%08x.tmp", static_cast<long>(::getpid()),
                   static_cast<unsigned>(mixed >> 32));
     name = directory + leaf;
+    // Nothing allocates after the open: the caller takes it over at once.
     const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -168,14 +176,18 @@ int create_temporary(const std::string& directory, mode_t mode, std::string& nam
 // `directory_refused` tells that the directory may not be written.
 std::unique_ptr<ScreenFile> replace_screen(const std::string& name, const struct stat* old, std::string& error,
                                            bool& directory_refused) {
+  // Everything that allocates comes first: once the temporary exists,
+  // nothing may throw before the screen owns its descriptor and its name.
+  auto screen = std::make_unique<ReplacingScreen>(name);
+  const std::string directory = directory_of(name);
   std::string temporary;
-  const int fd = create_temporary(directory_of(name), old ? 0600 : 0666, temporary);
+  const int fd = create_temporary(directory, old ? 0600 : 0666, temporary);
   if (fd < 0) {
     directory_refused = errno == EACCES || errno == EPERM;
     error = system_reason();
     return nullptr;
   }
-  auto screen = std::make_unique<ReplacingScreen>(name, temporary, fd);
+  screen->own(fd, std::move(temporary));
   if (old) {
     if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
       [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
@@ -283,7 +295,8 @@ std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& st
       return nullptr;
     }
   }
-  return std::make_unique<InPlaceScreen>(fd.release(), deadline);
+  // `fd` keeps the descriptor until the screen is made.
+  return std::make_unique<InPlaceScreen>(std::move(fd), deadline);
 }
 
 }  // namespace
