@@ -82,9 +82,7 @@ bool sync_directory(const std::string& directory, std::string& error) {
   const int fd = open_retrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
   const Descriptor opened(fd);
-  if (sync(fd, error)) return true;
-  error = "cannot sync its directory: " + error;
-  return false;
+  return sync(fd, error);
 }
 
 // A screen written whole to a temporary file beside its name, then renamed
@@ -115,12 +113,18 @@ class ReplacingScreen final : public ScreenFile {
       return false;
     }
     temporary_.clear();
-    return sync_directory(directory_of(name_), error);
+    // In place from here on, whatever the directory's sync gives.
+    std::string reason;
+    if (!sync_directory(directory_of(name_), reason)) unsynced_ = "its directory could not be synced: " + reason;
+    return true;
   }
+
+  std::string unsynced() const override { return unsynced_; }
 
  private:
   std::string name_;
   std::string temporary_;  // empty once renamed
+  std::string unsynced_;
   Descriptor fd_;
   Deadline deadline_;
 };
