@@ -1,5 +1,6 @@
 #include "posix/posix_screen_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -174,6 +176,50 @@ int create_temporary(const std::string& directory, mode_t mode, std::string& nam
   return -1;
 }
 
+// Whether `leaf` is exactly a name that create_temporary makes: the
+// process number in decimal, then eight lowercase hex digits.
+bool is_temporary_name(std::string_view leaf) {
+  constexpr std::string_view prefix = ".linepik-";
+  constexpr std::string_view suffix = ".tmp";
+  if (!leaf.starts_with(prefix) || !leaf.ends_with(suffix)) return false;
+  leaf = leaf.substr(prefix.size(), leaf.size() - prefix.size() - suffix.size());
+  const std::size_t dash = leaf.find('-');
+  if (dash == std::string_view::npos) return false;
+  const std::string_view process = leaf.substr(0, dash);
+  const std::string_view bits = leaf.substr(dash + 1);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
+  return !process.empty() && bits.size() == 8 && std::all_of(process.begin(), process.end(), digit) &&
+         std::all_of(bits.begin(), bits.end(), hex);
+}
+
+// What runs that were killed left in a screen's directory: their
+// temporaries, removed an hour on, long after any run still writing one
+// has ended. Only a regular file of one link that belongs to the user
+// running goes; a link, a directory, or another user's file of that name
+// stays. Nothing here allocates or fails the run.
+constexpr time_t stale_after_seconds = 60 * 60;
+
+void remove_stale_temporaries(int at, const char* directory) {
+  const int fd = ::openat(at, directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* entries = ::fdopendir(fd);
+  if (entries == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(entries)) {
+    if (!is_temporary_name(entry->d_name)) continue;
+    struct stat status {};
+    if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid()) continue;
+    if (now - status.st_mtime < stale_after_seconds) continue;
+    ::unlinkat(fd, entry->d_name, 0);
+  }
+  ::closedir(entries);
+}
+
 // A new screen gets 0666 less the umask; a replaced one the old file's
 // permission bits, and its owner and group where the system allows it
 // (root), else at least its group where the user is a member of it.
@@ -184,6 +230,7 @@ std::unique_ptr<ScreenFile> replace_screen(const std::string& name, const struct
   // nothing may throw before the screen owns its descriptor and its name.
   auto screen = std::make_unique<ReplacingScreen>(name);
   const std::string directory = directory_of(name);
+  remove_stale_temporaries(AT_FDCWD, directory.empty() ? "." : directory.c_str());
   std::string temporary;
   const int fd = create_temporary(directory, old ? 0600 : 0666, temporary);
   if (fd < 0) {

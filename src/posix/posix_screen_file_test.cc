@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -149,6 +150,82 @@ TEST_F(PosixScreenFile, CreateScreen) {
       EXPECT_EQ(nogroup_gid(), status.st_gid);
     }
   }
+}
+
+// What killed runs left beside a screen, and what only looks like it: a
+// screen replaced removes the user's own temporaries once they are an hour
+// old, and nothing else.
+enum class Leftover {
+  own_file,       // a regular file of the user running
+  own_hard_link,  // the same, with a second link beside it
+  link,           // a symbolic link to an old file of the user's
+  directory,
+  other_user,     // a regular file of another user (needs root to make)
+};
+
+TEST_F(PosixScreenFile, ReplacingRemovesOnlyTheUsersOwnOldTemporaries) {
+  const struct {
+    const char* name;
+    Leftover kind;
+    int minutes_old;
+    bool removed;
+  } leftovers[] = {
+      {".linepik-4242-0123abcd.tmp", Leftover::own_file, 120, true},
+      {".linepik-7-ffffffff.tmp", Leftover::own_file, 61, true},
+      {".linepik-4242-0123abce.tmp", Leftover::own_file, 59, false},  // its run may still be writing it
+      {".linepik-4242-0123ABCD.tmp", Leftover::own_file, 120, false},
+      {".linepik-4242-0123abc.tmp", Leftover::own_file, 120, false},
+      {".linepik-4242-0123abcde.tmp", Leftover::own_file, 120, false},
+      {".linepik--0123abcd.tmp", Leftover::own_file, 120, false},
+      {".linepik-42a-0123abcd.tmp", Leftover::own_file, 120, false},
+      {".linepik-4242-0123abcd.tmp.old", Leftover::own_file, 120, false},
+      {"linepik-4242-0123abcd.tmp", Leftover::own_file, 120, false},
+      {".linepik-4243-0123abcd.tmp", Leftover::own_hard_link, 120, false},
+      {".linepik-4244-0123abcd.tmp", Leftover::link, 120, false},
+      {".linepik-4245-0123abcd.tmp", Leftover::directory, 120, false},
+      {".linepik-4246-0123abcd.tmp", Leftover::other_user, 120, false},
+  };
+  const bool root = ::geteuid() == 0;
+  const auto age = [](const fs::path& name, int minutes) {
+    const timespec when{std::time(nullptr) - minutes * 60, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW)) << name;
+  };
+  put(dir_ / "old.target", "an old file of the user's");
+  age(dir_ / "old.target", 120);
+  for (const auto& leftover : leftovers) {
+    const fs::path name = dir_ / leftover.name;
+    if (leftover.kind == Leftover::link) {
+      fs::create_symlink("old.target", name);
+    } else if (leftover.kind == Leftover::directory) {
+      fs::create_directory(name);
+    } else {
+      put(name, "left by a killed run");
+    }
+    if (leftover.kind == Leftover::own_hard_link) fs::create_hard_link(name, dir_ / "second.link");
+    if (leftover.kind == Leftover::other_user && root) {
+      ASSERT_EQ(0, ::chown(name.c_str(), nobody_uid(), nogroup_gid()));
+    }
+    age(name, leftover.minutes_old);
+  }
+
+  std::string error;
+  auto screen = files_.create_screen(path("screen.txt"), error);
+  ASSERT_NE(nullptr, screen) << error;
+  ASSERT_TRUE(screen->write("new", error)) << error;
+  ASSERT_TRUE(screen->commit(error)) << error;
+
+  for (const auto& leftover : leftovers) {
+    SCOPED_TRACE(leftover.name);
+    if (leftover.kind == Leftover::other_user && !root) {
+      std::cout << "[  SKIPPED ] " << leftover.name << ": only root can give a file to another user\n";
+      continue;
+    }
+    EXPECT_EQ(leftover.removed, !fs::exists(fs::symlink_status(dir_ / leftover.name)));
+  }
+  EXPECT_EQ("an old file of the user's", read("old.target"));
+  EXPECT_TRUE(fs::exists(dir_ / "second.link"));
+  EXPECT_EQ("new", read("screen.txt"));
 }
 
 // Whether the thread sleeps in the kernel's timer: the lock's retry is the
