@@ -9,6 +9,8 @@ set -euo pipefail
 command -v strace >/dev/null || { echo "strace is not installed: skipped"; exit 77; }
 strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
 linepik=$(realpath "$1")
+# A sanitizer build's leak check cannot run under ptrace.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
