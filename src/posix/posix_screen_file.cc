@@ -197,7 +197,7 @@ bool is_temporary_name(std::string_view leaf) {
 // temporaries, removed an hour on, long after any run still writing one
 // has ended. Only a regular file of one link that belongs to the user
 // running goes; a link, a directory, or another user's file of that name
-// stays. Nothing here allocates or fails the run.
+// stays. Nothing here throws or fails the run.
 constexpr time_t stale_after_seconds = 60 * 60;
 
 void remove_stale_temporaries(int at, const char* directory) {
