@@ -1,14 +1,13 @@
 // Whole runs on the real POSIX files, each with one allocation made to
 // fail: the first run's first, the next run's second, and so on until a
 // run makes no allocation that fails. Whatever allocation fails, the run
-// must show a message or DONE, leave each screen old or new and whole,
-// and leave no temporary file and no descriptor open.
+// must show a message or DONE, leave each screen old or new and whole
+// (in place: what had reached it), and leave no temporary file and no
+// descriptor open.
 //
 // This program replaces the global operator new, so it is a program of
 // its own.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +24,7 @@
 #include "run/run.h"
 #include "support/expected_output.h"
 #include "support/fake_platform.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -110,18 +110,8 @@ bool shows_error_message(const Events& events) {
 // The run's directory is the current one, as for the program.
 class AllocationSweep : public ::testing::Test {
  protected:
-  AllocationSweep() {
-    std::string pattern = (fs::temp_directory_path() / "linepik-sweep-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-    dir_ = pattern;
-    before_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~AllocationSweep() override {
-    fs::current_path(before_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  AllocationSweep() { fs::current_path(dir_); }
+  ~AllocationSweep() override { fs::current_path(before_); }
 
   struct Figures {
     long allocations = 0;  // that a whole run makes
@@ -222,8 +212,9 @@ class AllocationSweep : public ::testing::Test {
   const std::string old_mono = "old MONO\r\n";
   const std::string new_ansi = ansi_screen(usual_line);
   const std::string new_mono = mono_screen(usual_line);
-  fs::path dir_;
-  fs::path before_;
+  const fs::path before_ = fs::current_path();
+  testing::TempDir scratch_;
+  const fs::path dir_ = scratch_.path;
 };
 
 TEST_F(AllocationSweep, EachFailedAllocationEndsTheRunCleanly) {
