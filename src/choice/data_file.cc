@@ -71,7 +71,12 @@ std::vector<PartScan> scan_parts(DataFile& data, const std::vector<FilePart>& pa
 #endif
   scan(0);
   for (std::size_t k = started; k < parts.size(); ++k) scan(k);
-  return found;  // every thread joined
+#if defined(__cpp_lib_jthread)
+  // The threads write into `found`: they must end before it is handed
+  // back, whether or not the return moves it.
+  for (std::jthread& thread : threads) thread.join();
+#endif
+  return found;
 }
 
 }  // namespace
