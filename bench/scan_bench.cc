@@ -10,10 +10,9 @@
 #include <string>
 
 #include "choice/data_file.h"
-#include "choice/line_reader.h"
 #include "choice/line_scan.h"
-#include "support/line_reader_end.h"
 #include "support/fake_platform.h"
+#include "support/line_reader.h"
 #include "data_lines.h"
 
 namespace linepik {

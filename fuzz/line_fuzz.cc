@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "choice/data_file.h"
-#include "choice/line_reader.h"
+#include "choice/line_scan.h"
 #include "common/failure.h"
 #include "support/fake_platform.h"
 #include "oracle.h"

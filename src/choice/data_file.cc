@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "choice/line_reader.h"
 #include "choice/line_scan.h"
 #include "choice/part_scan.h"
 #include "common/failure.h"

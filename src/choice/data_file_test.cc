@@ -1,6 +1,6 @@
 #include "choice/data_file.h"
 
-#include "choice/line_reader.h"
+#include "choice/line_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -5,16 +5,22 @@
 // run, any other CR or LF begins one. In a run begun by a CR every CR ends
 // a line and every LF goes with the CR before it; in a run begun by an LF
 // every byte is kept in the line (an LF, and a CR straight after a kept
-// LF). This is read_line's rule, said of whole runs at once.
+// LF). This is the rule byte by byte (as the tests' read_line applies it),
+// said of whole runs at once.
 #include "choice/line_scan.h"
 
 #include <bit>
 #include <cstring>
+#include <string>
 
-#include "choice/line_reader.h"
 #include "common/failure.h"
 
 namespace linepik {
+
+std::string line_too_long(const Text& name) {
+  return name + " has a line longer than " + std::to_string(max_line_length) + " bytes";
+}
+
 namespace {
 
 [[noreturn]] void too_long() { throw LineTooLong(); }

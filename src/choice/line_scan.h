@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "choice/line_count.h"
@@ -9,6 +10,13 @@
 #include "common/text.h"
 
 namespace linepik {
+
+// No line of a data file is longer than this.
+inline constexpr std::size_t max_line_length = 32766;
+
+// The cause when a line of the data file `name` is longer than
+// max_line_length.
+std::string line_too_long(const Text& name);
 
 // The data file is read in blocks of this size. Reads from the page cache
 // of more than 128 KiB were measured several times slower per byte on

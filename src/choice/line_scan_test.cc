@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "choice/data_file.h"
-#include "choice/line_reader.h"
 #include "choice/line_scan.h"
-#include "support/line_reader_end.h"
 #include "common/failure.h"
 #include "support/fake_platform.h"
+#include "support/line_reader.h"
 
 namespace linepik {
 namespace {
@@ -45,8 +44,9 @@ void fill(FakeFiles& fake, const std::string& content, const Feed& feed) {
   if (feed.read_error_at) fake.read_error_at["DATA"] = *feed.read_error_at;
 }
 
-// The counting loop over read_line and at_end: the byte-by-byte reading
-// that the program's second pass uses to fetch the chosen line.
+// The counting loop over read_line and at_end: the line rule applied byte
+// by byte, written apart from the vector scan that both of the program's
+// passes use.
 Outcome reference_count(const std::string& content, const Feed& feed, std::size_t block_size) {
   FakeFiles fake;
   fill(fake, content, feed);

@@ -30,8 +30,8 @@ std::optional<unsigned char> read_byte_refilling(ByteReader& reader);
 // The next content byte, or nullopt at the end of the content.
 // Throws StageError when the system reports a read error.
 inline std::optional<unsigned char> read_byte(ByteReader& reader) {
-  // Inline for the byte already in the block: the data file's second pass
-  // goes through here for every byte up to the chosen line.
+  // Inline for the byte already in the block: the configuration's field
+  // rule takes every byte of the file through here.
   if (!reader.at_end && reader.position < reader.filled && reader.block[reader.position] != ctrl_z) {
     return static_cast<unsigned char>(reader.block[reader.position++]);
   }

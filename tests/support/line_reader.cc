@@ -1,14 +1,9 @@
-#include "choice/line_reader.h"
+#include "support/line_reader.h"
 
-#include <string>
-
+#include "choice/line_scan.h"
 #include "common/failure.h"
 
 namespace linepik {
-
-std::string line_too_long(const Text& name) {
-  return name + " has a line longer than " + std::to_string(max_line_length) + " bytes";
-}
 
 Text read_line(LineReader& reader) {
   auto byte = read_byte(reader.bytes);
@@ -22,6 +17,13 @@ Text read_line(LineReader& reader) {
     line.push_back(static_cast<char>(*byte));
   }
   return line;
+}
+
+bool at_end(LineReader& reader) {
+  if (reader.bytes.at_end) return true;
+  if (!read_byte(reader.bytes)) return true;
+  give_back(reader.bytes);
+  return false;
 }
 
 }  // namespace linepik
