@@ -11,8 +11,6 @@
 
 namespace linepik {
 
-// The data file, opened once for both passes: the count and the fetch read
-// the same open file, so a name replaced in between changes nothing.
 // A place where the line rule can be taken up afresh, after a byte that
 // is neither CR nor LF, and the number of lines ended before it.
 struct LineMark {
@@ -20,6 +18,8 @@ struct LineMark {
   std::int64_t lines_ended = 0;
 };
 
+// The data file, opened once for both passes: the count and the fetch read
+// the same open file, so a name replaced in between changes nothing.
 struct DataFile {
   Text name;
   std::unique_ptr<InputFile> file;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "common/text.h"
 
@@ -19,14 +18,11 @@ struct ScreenTexts {
   ScreenText line;
 };
 
-// The SGR parameters of the ANSI screen's title and line.
+// The SGR parameters of the ANSI screen's title and line. Here, not with
+// the screens, because the configuration's colour names resolve to them.
 struct ScreenColours {
   Text title_sgr;
   Text line_sgr;
 };
-
-// 24 spaces and the credit: the footer line of both screens.
-inline constexpr std::string_view footer_text = "                        Presented By FENWICK ARDO WORKS";
-static_assert(footer_text.size() == 55);
 
 }  // namespace linepik

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <string_view>
+
 #include "common/failure.h"
 #include "common/platform.h"
 #include "common/screen_text.h"
 #include "common/settings.h"
 
 namespace linepik {
+
+// 24 spaces and the credit: the footer line of both screens.
+inline constexpr std::string_view footer_text = "                        Presented By FENWICK ARDO WORKS";
+static_assert(footer_text.size() == 55);
 
 // Each writes its screen's lines, each ended by CR LF, as the screen file
 // the settings name and puts it in place. Throws StageError, naming the
