@@ -99,6 +99,33 @@ TEST(ScreenSafety, OverlappingRunsEachLeaveOneWholeScreen) {
   }
 }
 
+// A reader's copy of a screen, and which file it was: each run puts a new
+// file in place, so a copy of another file shows a write in between.
+struct Copy {
+  std::string bytes;
+  ino_t inode = 0;
+  timespec modified{};
+  bool same_file(const Copy& other) const {
+    return inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+Copy copy_of(const fs::path& file) {
+  Copy copy;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return copy;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0) {
+    copy.inode = status.st_ino;
+    copy.modified = status.st_mtim;
+  }
+  char block[4096];
+  for (ssize_t count; (count = ::read(fd, block, sizeof block)) > 0;) copy.bytes.append(block, static_cast<std::size_t>(count));
+  ::close(fd);
+  return copy;
+}
+
 TEST(ScreenSafety, AReaderCopyingTheScreenNeverSeesATornOne) {
   TempDir dir;
   prepare(dir);
@@ -111,14 +138,20 @@ TEST(ScreenSafety, AReaderCopyingTheScreenNeverSeesATornOne) {
   std::thread first(write_screens), second(write_screens);
   int copies = 0;
   int torn = 0;
-  while (writers_left > 0) {
+  int replaced = 0;  // copies of another file than the copy before
+  for (Copy last; writers_left > 0;) {
+    const Copy copy = copy_of(dir.path / "screen.ans");
     ++copies;
-    if (shown_line(dir.read("screen.ans"), true) == 0) ++torn;
+    if (shown_line(copy.bytes, true) == 0) ++torn;
+    if (copies > 1 && !copy.same_file(last)) ++replaced;
+    last = copy;
   }
   first.join();
   second.join();
   EXPECT_EQ(0, torn) << "torn copies out of " << copies;
-  EXPECT_GT(copies, 0);
+  // Copies of at least 10 of the 50 screens, one after another: the reader
+  // copied while the writers wrote, not only before or after them.
+  EXPECT_GE(replaced, 10) << "screens replaced between copies, out of " << copies << " copies";
 }
 
 // A file of two links is written in place, under the lock.
@@ -140,9 +173,15 @@ TEST(ScreenSafety, ARunWaitsForAnotherWritersLockThenWrites) {
   dir.write("screen.ans", "old ansi\r\n");
   fs::create_hard_link(dir.path / "screen.ans", dir.path / "other.ans");
   HeldLock lock(dir.path / "screen.ans");
+  std::atomic<pid_t> pid{0};
   ProgramRun run;
-  std::thread runner([&] { run = run_linepik(dir.path); });
-  std::this_thread::sleep_for(1s);
+  std::thread runner([&] { run = run_linepik(dir.path, [] {}, &pid); });
+  // With a screen open the run sleeps only while it waits for the lock,
+  // which it tries again every few milliseconds.
+  EXPECT_TRUE(wait_for_event([&] {
+    const pid_t run_pid = pid;
+    return run_pid > 0 && holds_open(run_pid, dir.path / "screen.ans") && process_state(run_pid) == 'S';
+  })) << "the run never waited with the screen open";
   EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));  // not emptied before the lock is had
   lock.release();
   runner.join();

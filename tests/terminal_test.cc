@@ -307,18 +307,22 @@ TEST(Terminal, KeysCutPausesShortAndStayPending) {
 
   const auto ansi = run.wait_for("ANSI screen finished");
   EXPECT_GE(seconds(run.started, ansi), 1.0);
-  std::this_thread::sleep_for(500ms);
-  const auto w = Clock::now();
+  // Each key comes early in its pause: as soon as the run, past the line
+  // before the pause, sleeps, which it does only in a pause.
+  EXPECT_TRUE(wait_for_event([&] { return process_state(run.pid()) == 'S'; }));
   run.type("w");
   const auto mono = run.wait_for("MONO screen finished");
-  EXPECT_LE(seconds(w, mono), 1.2);
+  // Uncut, the MONO line could come no sooner than the whole of the first
+  // two pauses (1 s and 2 s) after the start.
+  EXPECT_LT(seconds(run.started, mono), 1.0 + 2.0);
   const auto done = run.wait_for("DONE");
   EXPECT_GE(seconds(mono, done), 2.0 - slack);
-  std::this_thread::sleep_for(500ms);
-  const auto j = Clock::now();
+  EXPECT_TRUE(wait_for_event([&] { return process_state(run.pid()) == 'S'; }));
   run.type("j");
   const int status = run.wait_end();
-  EXPECT_LE(seconds(j, run.ended), 2.0);
+  // Uncut, the run could end no sooner than the whole of the pauses that w
+  // did not cut (1 s, 2 s and the last one's 3 s) after the start.
+  EXPECT_LT(seconds(run.started, run.ended), 1.0 + 2.0 + 3.0);
 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ("q" + run_shown, run.shown());

@@ -6,15 +6,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/expected_output.h"
@@ -86,8 +89,9 @@ inline constexpr const char* emulator_words[] = {LINEPIK_EMULATOR nullptr};
 }
 
 // `prelude`, when given, runs in the child before exec (a limit, say).
+// `started`, when given, gets the run's process id as soon as it exists.
 template <typename Prelude = void (*)()>
-ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}) {
+ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}, std::atomic<pid_t>* started = nullptr) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   const pid_t child = ::fork();
@@ -102,6 +106,7 @@ ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}) {
     prelude();
     exec_linepik("ignored-argument");
   }
+  if (started) *started = child;
   ::close(out[1]);
   ::close(err[1]);
   ProgramRun run;
@@ -114,6 +119,42 @@ ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}) {
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (!run.timed_out && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
+}
+
+// The state of process `pid` as /proc shows it: 'R' running, 'S' asleep
+// until a time or an event (a pause, a wait), 'D' waiting for a device;
+// 0 once it is gone.
+inline char process_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat(std::istreambuf_iterator<char>(in), {});
+  const std::size_t name_end = stat.rfind(')');  // the name in brackets may hold anything
+  return name_end != std::string::npos && name_end + 2 < stat.size() ? stat[name_end + 2] : '\0';
+}
+
+// Whether process `pid` has `file` open.
+inline bool holds_open(pid_t pid, const fs::path& file) {
+  struct stat wanted {};
+  if (::stat(file.c_str(), &wanted) != 0) return false;
+  std::error_code error;
+  for (fs::directory_iterator entry("/proc/" + std::to_string(pid) + "/fd", error);
+       !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    struct stat open {};
+    if (::stat(entry->path().c_str(), &open) == 0 && open.st_dev == wanted.st_dev && open.st_ino == wanted.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Waits until `event()` holds, looking every millisecond; false when it has
+// not within `bound`, which only guards against a hang.
+template <typename Event>
+bool wait_for_event(Event event, std::chrono::seconds bound = std::chrono::seconds(30)) {
+  for (const auto end = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < end;) {
+    if (event()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 }  // namespace linepik::testing
