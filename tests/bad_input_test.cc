@@ -2,6 +2,7 @@
 // end to end: the console says the right thing, the files hold what they
 // must, nothing else is touched, the run ends with status 0 and never hangs.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ using namespace std::string_literals;
 // A directory's entries, not following links: the bytes of each file, and
 // its modification time, which a file left alone keeps.
 struct Entry {
-  std::string bytes;  // a file's bytes, "<dir>", or "-> target" for a link
+  std::string bytes;  // a file's bytes, "<dir>", "<fifo>", or "-> target" for a link
   fs::file_time_type time{};
   bool operator==(const Entry&) const = default;
 };
@@ -40,6 +41,8 @@ Snapshot snapshot(const fs::path& root) {
       entries[name] = {"-> " + fs::read_symlink(item.path()).string(), {}};
     } else if (item.is_directory()) {
       entries[name] = {"<dir>", {}};
+    } else if (item.is_fifo()) {
+      entries[name] = {"<fifo>", {}};  // opening it to read would wait for a writer
     } else {
       std::ifstream in(item.path(), std::ios::binary);
       entries[name] = {std::string(std::istreambuf_iterator<char>(in), {}), fs::last_write_time(item.path())};
@@ -119,6 +122,11 @@ void check_output(const BadInput& c, const ProgramRun& run) {
     EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
     EXPECT_TRUE(run.err.starts_with("linepik: ") && count_of(err_lines, "\nlinepik: warning: ") == 0) << run.err;
   }
+  if (c.said.empty()) {
+    EXPECT_EQ("", run.err);
+  } else {
+    EXPECT_TRUE(run.err.starts_with(c.said)) << "expected to begin " << c.said << "\n" << run.err;
+  }
 }
 
 void check(const BadInput& c, const Start& start = {}) {
@@ -165,32 +173,40 @@ TEST(BadInput, OfEveryPlatform) {
 TEST(BadInput, Configuration) {
   const std::string forty_thousand(40000, 'x');
   const BadInput cases[] = {
-      {"empty", [](const fs::path& d) { write_config(d, ""); }, config_failure, {}},
-      {"only spaces", [](const fs::path& d) { write_config(d, std::string(100, ' ')); }, config_failure, {}},
+      {"empty", [](const fs::path& d) { write_config(d, ""); }, config_failure, "linepik: LINEPIK.CFG holds no value\n",
+       {}},
+      {"only spaces", [](const fs::path& d) { write_config(d, std::string(100, ' ')); }, config_failure,
+       "linepik: LINEPIK.CFG holds no value\n", {}},
       // A NUL is no space: field 1 is read, empty, and field 2 finds the end.
-      {"only NULs", [](const fs::path& d) { write_config(d, std::string(100, '\0')); }, data_failure, {}},
-      {"Ctrl-Z first", [](const fs::path& d) { write_config(d, "\x1a" + usual_config); }, config_failure, {}},
-      {"one field", [](const fs::path& d) { write_config(d, "Hello\r\n"); }, data_failure, {}},
+      {"only NULs", [](const fs::path& d) { write_config(d, std::string(100, '\0')); }, data_failure,
+       "linepik: LINEPIK.CFG ends after 1 of its 8 values\n", {}},
+      {"Ctrl-Z first", [](const fs::path& d) { write_config(d, "\x1a" + usual_config); }, config_failure,
+       "linepik: LINEPIK.CFG holds no value\n", {}},
+      {"one field", [](const fs::path& d) { write_config(d, "Hello\r\n"); }, data_failure,
+       "linepik: LINEPIK.CFG ends after 1 of its 8 values\n", {}},
       {"seven fields",
        [](const fs::path& d) { write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono", "World",
                                                     "b.white"})); },
-       data_failure, {}},
+       data_failure, "linepik: LINEPIK.CFG ends after 7 of its 8 values\n", {}},
       {"field 1 of 40,000 bytes",
-       [&](const fs::path& d) { write_config(d, forty_thousand + usual_config.substr(5)); }, config_failure, {}},
+       [&](const fs::path& d) { write_config(d, forty_thousand + usual_config.substr(5)); }, config_failure,
+       "linepik: LINEPIK.CFG value 1 (title left) is longer than 32767 bytes\n", {}},
       {"field 5 of 40,000 bytes, quoted",
        [&](const fs::path& d) {
          write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "\"" + forty_thousand + "\"",
                                "World", "b.white", "cyan"}));
        },
-       data_failure, {}},
+       data_failure, "linepik: LINEPIK.CFG value 5 (MONO first line) is longer than 32767 bytes\n", {}},
       // The first Ctrl-Z is byte 54, and no CR, comma or quote comes before
       // it (checked below): one field, then the end.
       {"random bytes, one field",
-       [](const fs::path& d) { write_config(d, random_bytes(1, 4096)); }, data_failure, {}},
+       [](const fs::path& d) { write_config(d, random_bytes(1, 4096)); }, data_failure,
+       "linepik: LINEPIK.CFG ends after 1 of its 8 values\n", {}},
       // Six CRs and four commas before the first Ctrl-Z (byte 743) give eight
       // fields, both screens named; random bytes name no colour.
       {"random bytes, eight fields",
-       [](const fs::path& d) { write_config(d, random_bytes(20261222, 4096)); }, colour_failure, {}},
+       [](const fs::path& d) { write_config(d, random_bytes(20261222, 4096)); }, colour_failure,
+       "linepik: LINEPIK.CFG value 7 (title colour): \"\\xa4", {}},
   };
   const std::string one_field = random_bytes(1, 4096);
   ASSERT_EQ(54u, one_field.find('\x1a'));
@@ -201,16 +217,18 @@ TEST(BadInput, Configuration) {
 
 TEST(BadInput, DataFile) {
   const BadInput cases[] = {
-      {"empty", [](const fs::path& d) { put(d / "lines.dat", ""); }, data_failure, {}},
-      {"the chosen line only spaces", [](const fs::path& d) { put(d / "lines.dat", "      \r\n"); }, data_failure, {}},
+      {"empty", [](const fs::path& d) { put(d / "lines.dat", ""); }, data_failure, "linepik: lines.dat holds no line\n",
+       {}},
+      {"the chosen line only spaces", [](const fs::path& d) { put(d / "lines.dat", "      \r\n"); }, data_failure,
+       "linepik: line 1 of lines.dat, the one drawn, is empty or only spaces\n", {}},
       {"a name of 300 bytes",
        [](const fs::path& d) { write_config(d, config(std::string(300, 'n'), "screen.ans", "screen.txt")); },
-       data_failure, {}},
+       data_failure, "linepik: cannot open data file " + std::string(300, 'n') + ": File name too long\n", {}},
       {"an empty name", [](const fs::path& d) { write_config(d, config("", "screen.ans", "screen.txt")); },
-       data_failure, {}},
+       data_failure, "linepik: cannot open data file : No such file or directory\n", {}},
       // A device is refused at once: /dev/zero would be read for ever.
       {"/dev/zero", [](const fs::path& d) { write_config(d, config("/dev/zero", "screen.ans", "screen.txt")); },
-       data_failure, {}},
+       data_failure, "linepik: cannot open data file /dev/zero: not a regular file\n", {}},
   };
   for (const auto& c : cases) check(c);
 }
@@ -222,19 +240,21 @@ TEST(BadInput, ScreenFiles) {
   ASSERT_GT(mono_screen(usual_line, long_first).size(), ansi.size());
   const BadInput cases[] = {
       {"ANSI screen on /dev/full",
-       [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/full", "screen.txt")); }, data_failure, {}},
+       [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/full", "screen.txt")); }, data_failure,
+       "linepik: cannot write ANSI screen file /dev/full: No space left on device\n", {}},
       {"MONO screen on /dev/full",
        [](const fs::path& d) { write_config(d, config("lines.dat", "screen.ans", "/dev/full")); },
-       ansi_finished + data_failure, {{"screen.ans", ansi}}},
+       ansi_finished + data_failure, "linepik: cannot write MONO screen file /dev/full: No space left on device\n",
+       {{"screen.ans", ansi}}},
       {"ANSI screen a link to /dev/full",
        [](const fs::path& d) {
          fs::create_symlink("/dev/full", d / "full.ans");
          write_config(d, config("lines.dat", "full.ans", "screen.txt"));
        },
-       data_failure, {}},
+       data_failure, "linepik: cannot write ANSI screen file full.ans: No space left on device\n", {}},
       // Written in place, so both names show the new screen.
       {"a screen of two hard links is written through both",
-       [](const fs::path& d) { fs::create_hard_link(d / "screen.ans", d / "other.ans"); }, both_finished,
+       [](const fs::path& d) { fs::create_hard_link(d / "screen.ans", d / "other.ans"); }, both_finished, "",
        {{"screen.ans", ansi}, {"other.ans", ansi}, {"screen.txt", mono}}},
       {"a link of the running user is followed, the link kept",
        [](const fs::path& d) {
@@ -242,48 +262,58 @@ TEST(BadInput, ScreenFiles) {
          fs::create_symlink("target.ans", d / "link.ans");
          write_config(d, config("lines.dat", "link.ans", "screen.txt"));
        },
-       both_finished, {{"target.ans", ansi}, {"screen.txt", mono}}},
+       both_finished, "", {{"target.ans", ansi}, {"screen.txt", mono}}},
       {"a link to a missing file creates it",
        [](const fs::path& d) {
          fs::create_symlink("made.ans", d / "link.ans");
          write_config(d, config("lines.dat", "link.ans", "screen.txt"));
        },
-       both_finished, {{"made.ans", ansi}, {"screen.txt", mono}}},
+       both_finished, "", {{"made.ans", ansi}, {"screen.txt", mono}}},
       {"a link to a link to /dev/null",
        [](const fs::path& d) {
          fs::create_symlink("/dev/null", d / "null");
          fs::create_symlink("null", d / "link.ans");
          write_config(d, config("lines.dat", "link.ans", "screen.txt"));
        },
-       both_finished, {{"screen.txt", mono}}},
+       both_finished, "", {{"screen.txt", mono}}},
       {"a link loop",
        [](const fs::path& d) {
          fs::create_symlink("loop.ans", d / "loop.ans");
          write_config(d, config("lines.dat", "loop.ans", "screen.txt"));
        },
-       data_failure, {}},
+       data_failure, "linepik: cannot create ANSI screen file loop.ans: Too many levels of symbolic links\n", {}},
+      {"ANSI screen a FIFO with no reader",
+       [](const fs::path& d) {
+         ASSERT_EQ(0, ::mkfifo((d / "fifo.ans").c_str(), 0600));
+         write_config(d, config("lines.dat", "fifo.ans", "screen.txt"));
+       },
+       data_failure, "linepik: cannot create ANSI screen file fifo.ans: No such device or address\n", {}},
       {"ANSI screen on /dev/null",
-       [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/null", "screen.txt")); }, both_finished,
+       [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/null", "screen.txt")); }, both_finished, "",
        {{"screen.txt", mono}}},
   };
   for (const auto& c : cases) check(c);
   const StartedBadInput started[] = {
       // The failed write is one like any other: SIGXFSZ does not end the
       // run, the old screen stays as it was and no temporary file is left.
-      {{"ANSI screen stopped by the file-size limit", [](const fs::path&) {}, data_failure, {}}, {100}},
+      {{"ANSI screen stopped by the file-size limit", [](const fs::path&) {}, data_failure,
+        "linepik: cannot write ANSI screen file screen.ans: File too large\n", {}},
+       {100}},
       // A long first line makes the MONO screen the longer one.
       {{"MONO screen stopped by the file-size limit",
         [&](const fs::path& d) {
           write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", long_first, "World",
                                       "b.white", "cyan"}));
         },
-        ansi_finished + data_failure, {{"screen.ans", ansi}}},
+        ansi_finished + data_failure, "linepik: cannot write MONO screen file screen.txt: File too large\n",
+        {{"screen.ans", ansi}}},
        {ansi.size()}},
       {{"a new screen stopped by the file-size limit leaves no file",
-        [](const fs::path& d) { fs::remove(d / "screen.ans"); }, data_failure, {}},
+        [](const fs::path& d) { fs::remove(d / "screen.ans"); }, data_failure,
+        "linepik: cannot write ANSI screen file screen.ans: File too large\n", {}},
        {100}},
       // A closed log pipe is a failed console write, not the end of the run.
-      {{"standard output a pipe nobody reads", [](const fs::path&) {}, both_finished,
+      {{"standard output a pipe nobody reads", [](const fs::path&) {}, both_finished, "",
         {{"screen.ans", ansi}, {"screen.txt", mono}}},
        {RLIM_INFINITY, Standard::output_without_reader}},
       // Started with output and error closed, the program puts /dev/null
@@ -291,7 +321,7 @@ TEST(BadInput, ScreenFiles) {
       // no file of the run takes the console's number.
       {{"standard output and error closed",
         [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/stdout", "screen.txt")); }, both_finished,
-        {{"screen.txt", mono}}},
+        "", {{"screen.txt", mono}}},
        {RLIM_INFINITY, Standard::output_and_error_closed}},
   };
   for (const auto& c : started) check(c.input, c.start);

@@ -188,6 +188,11 @@ void check(const BadInput& c) {
     EXPECT_TRUE(run.err.starts_with("linepik: ") && !run.err.starts_with("linepik: warning: ")) << run.err;
     EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
   }
+  if (c.said.empty()) {
+    EXPECT_EQ("", run.err);
+  } else {
+    EXPECT_TRUE(run.err.starts_with(c.said)) << "expected to begin " << c.said << "\n" << run.err;
+  }
   EXPECT_EQ(expected, dir.contents());
 }
 
@@ -201,18 +206,20 @@ TEST(WindowsProgram, WindowsNames) {
   const std::string mono = mono_screen(usual_line);
   const BadInput cases[] = {
       {"data file a device", [](const fs::path& d) { write_config(d, config("NUL", "screen.ans", "screen.txt")); },
-       data_failure, {}},
+       data_failure, "linepik: cannot open data file NUL: not a regular file\n", {}},
       {"a data file named in code page 437",
        [](const fs::path& d) {
          fs::rename(d / "lines.dat", d / L"\u00e9t\u0398.dat");
          write_config(d, config("\x82t\xE9.dat", "screen.ans", "screen.txt"));
        },
-       both_finished, {{"screen.ans", ansi}, {"screen.txt", mono}}},
+       both_finished, "", {{"screen.ans", ansi}, {"screen.txt", mono}}},
+      // The cause doubles the name's backslash, which then reads apart from
+      // the escapes of control bytes.
       {"ANSI screen in a missing folder, by backslash",
        [](const fs::path& d) { write_config(d, config("lines.dat", "missing\\screen.ans", "screen.txt")); },
-       data_failure, {}},
+       data_failure, "linepik: cannot create ANSI screen file missing\\\\screen.ans: Path not found\n", {}},
       {"MONO screen on NUL", [](const fs::path& d) { write_config(d, config("lines.dat", "screen.ans", "NUL")); },
-       both_finished, {{"screen.ans", ansi}}},
+       both_finished, "", {{"screen.ans", ansi}}},
   };
   for (const BadInput& c : cases) check(c);
 }

@@ -19,6 +19,10 @@ struct BadInput {
   // Runs in the directory after lay_down_usual_files.
   std::function<void(const fs::path& dir)> arrange;
   std::string console;  // everything after the banner
+  // How standard error begins: a failure's cause (up to the system's
+  // reason where the platforms word it apart), a run's first warning; empty
+  // when the run says nothing there.
+  std::string said;
   // The files the run leaves different, with their bytes; every other entry
   // stays exactly as it was.
   std::map<std::string, std::string> changed;
