@@ -121,7 +121,9 @@ Copy copy_of(const fs::path& file) {
     copy.modified = status.st_mtim;
   }
   char block[4096];
-  for (ssize_t count; (count = ::read(fd, block, sizeof block)) > 0;) copy.bytes.append(block, static_cast<std::size_t>(count));
+  for (ssize_t count; (count = ::read(fd, block, sizeof block)) > 0;) {
+    copy.bytes.append(block, static_cast<std::size_t>(count));
+  }
   ::close(fd);
   return copy;
 }
