@@ -213,11 +213,9 @@ TEST(WindowsProgram, WindowsNames) {
          write_config(d, config("\x82t\xE9.dat", "screen.ans", "screen.txt"));
        },
        both_finished, "", {{"screen.ans", ansi}, {"screen.txt", mono}}},
-      // The cause doubles the name's backslash, which then reads apart from
-      // the escapes of control bytes.
       {"ANSI screen in a missing folder, by backslash",
        [](const fs::path& d) { write_config(d, config("lines.dat", "missing\\screen.ans", "screen.txt")); },
-       data_failure, "linepik: cannot create ANSI screen file missing\\\\screen.ans: Path not found\n", {}},
+       data_failure, "linepik: cannot create ANSI screen file missing\\screen.ans: Path not found\n", {}},
       {"MONO screen on NUL", [](const fs::path& d) { write_config(d, config("lines.dat", "screen.ans", "NUL")); },
        both_finished, "", {{"screen.ans", ansi}}},
   };
