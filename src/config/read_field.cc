@@ -51,8 +51,8 @@ Text collect_quoted(ByteReader& reader) {
 // the next quote, and the rest of the field is dropped; a comma still ends
 // the field there, as the quote protects nothing.
 Text collect_unquoted(ByteReader& reader, unsigned char first, bool& lone_lf_dropped) {
-  enum class Part { leading, plain, quoted, after_quote };
-  Part part = Part::leading;
+  enum class FieldPart { leading, plain, quoted, after_quote };
+  FieldPart part = FieldPart::leading;
   TrimmedValue plain;
   Text quoted;
   bool after_lf = false;
@@ -63,30 +63,30 @@ Text collect_unquoted(ByteReader& reader, unsigned char first, bool& lone_lf_dro
     if (*byte == '\n') lone_lf_dropped = true;
     if (*byte == '\n' || *byte == '\0' || (*byte == '\r' && was_after_lf)) continue;
     switch (part) {
-      case Part::leading:
+      case FieldPart::leading:
         if (*byte == ' ' || *byte == '\t') break;
         if (*byte == '"') {
-          part = Part::quoted;
+          part = FieldPart::quoted;
           break;
         }
-        part = Part::plain;
+        part = FieldPart::plain;
         add(plain, *byte);
         break;
-      case Part::plain:
+      case FieldPart::plain:
         add(plain, *byte);
         break;
-      case Part::quoted:
+      case FieldPart::quoted:
         if (*byte == '"') {
-          part = Part::after_quote;
+          part = FieldPart::after_quote;
         } else {
           keep(quoted, *byte);
         }
         break;
-      case Part::after_quote:
+      case FieldPart::after_quote:
         break;
     }
   }
-  return part == Part::plain ? plain.text : quoted;
+  return part == FieldPart::plain ? plain.text : quoted;
 }
 
 }  // namespace
