@@ -27,8 +27,24 @@ inline constexpr std::array<ColourName, 14> colour_table{{
 // case, nothing is trimmed. Throws StageError for a name not in the table.
 Text resolve_colour(const Text& name);
 
-// Both colours of the ANSI screen. Throws StageError naming the value and
-// the text found when either is no colour name.
+// The table's name nearest to `name` by edit distance, A to Z folded, when
+// one is near enough to be the name meant; empty otherwise.
+std::string_view nearest_colour_name(const Text& name);
+
+// Edit distance: the fewest bytes inserted, removed or changed to turn one
+// text into the other.
+std::size_t edit_distance(std::string_view from, std::string_view to);
+
+struct ConfigValues;
+
+// The cause for value `number` (7 or 8) of LINEPIK.CFG when it is no colour
+// name: the value, its line, the text found, the nearest name and the
+// comma that moved the value, where known.
+std::string bad_colour_cause(const ConfigValues& values, std::size_t number);
+
+// Both colours of the ANSI screen. Throws StageError with bad_colour_cause
+// when either is no colour name.
+ScreenColours resolve_colours(const ConfigValues& values);
 ScreenColours resolve_colours(const Settings& settings);
 
 }  // namespace linepik

@@ -55,5 +55,26 @@ TEST(ResolveColours, CauseNamesTheValueAndTheTextFound) {
   }
 }
 
+TEST(NearestColourName, WithinTwoEditsOrNone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"b.cyna", "b.cyan"}, {"B.Cyan ", "b.cyan"}, {"bcyan", "b.cyan"},   {"whit", "white"},
+      {"Yelow", "yellow"},  {"b-red", "b.red"},    {"b.blu", "b.blue"},   {"black", ""},
+      {"of the hour", ""},  {"lightcyan", ""},     {"", ""},
+  };
+  for (const auto& [name, nearest] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(nearest, nearest_colour_name(name));
+  }
+}
+
+TEST(EditDistance, InsertRemoveChange) {
+  EXPECT_EQ(0u, edit_distance("cyan", "cyan"));
+  EXPECT_EQ(1u, edit_distance("cyan", "cyn"));
+  EXPECT_EQ(1u, edit_distance("cyan", "cyans"));
+  EXPECT_EQ(2u, edit_distance("cyan", "ycan"));
+  EXPECT_EQ(4u, edit_distance("", "blue"));
+  EXPECT_EQ(6u, edit_distance("yellow", "b.cyan"));
+}
+
 }  // namespace
 }  // namespace linepik

@@ -28,21 +28,36 @@ void add(TrimmedValue& value, unsigned char byte) {
   value.text.push_back(static_cast<char>(byte));
 }
 
-// From just after the opening quote to the end of the field.
-Text collect_quoted(ByteReader& reader) {
+// From just after the opening quote to the end of the field. Line ends
+// inside the quotes are kept in the value, and counted as lines of the file.
+Text collect_quoted(ByteReader& reader, FieldPlace& place) {
   Text value;
+  bool after_lf = false;
+  bool after_cr = false;  // the CR of a line end, whose LF belongs to it
   while (true) {
     const auto byte = read_byte(reader);
     if (!byte) return value;  // an unclosed quote ends at the end of data
     if (*byte == '"') break;
+    if (*byte == '\r' && !after_lf) {
+      ++place.line;
+      after_cr = true;
+      after_lf = false;
+    } else {
+      after_lf = *byte == '\n' && !after_cr;
+      after_cr = false;
+    }
     if (*byte != '\0') keep(value, *byte);
   }
   while (true) {
     const auto byte = read_byte(reader);
     if (!byte || *byte == ',') return value;
     if (*byte == ' ') continue;
-    bool after_lf = false;
-    if (!ends_line(reader, *byte, after_lf)) give_back(reader);  // it starts the next field
+    bool line_after_lf = false;
+    if (ends_line(reader, *byte, line_after_lf)) {
+      ++place.line;
+    } else {
+      give_back(reader);  // it starts the next field
+    }
     return value;
   }
 }
@@ -50,16 +65,22 @@ Text collect_quoted(ByteReader& reader) {
 // Leading blanks are skipped. A quote after them opens a value that ends at
 // the next quote, and the rest of the field is dropped; a comma still ends
 // the field there, as the quote protects nothing.
-Text collect_unquoted(ByteReader& reader, unsigned char first, bool& lone_lf_dropped) {
+Text collect_unquoted(ByteReader& reader, unsigned char first, bool& lone_lf_dropped, FieldPlace& place) {
   enum class FieldPart { leading, plain, quoted, after_quote };
   FieldPart part = FieldPart::leading;
   TrimmedValue plain;
   Text quoted;
   bool after_lf = false;
   for (std::optional<unsigned char> byte = first; byte; byte = read_byte(reader)) {
-    if (*byte == ',') break;
+    if (*byte == ',') {
+      place.ended_at_comma = true;
+      break;
+    }
     const bool was_after_lf = after_lf;
-    if (ends_line(reader, *byte, after_lf)) break;
+    if (ends_line(reader, *byte, after_lf)) {
+      ++place.line;
+      break;
+    }
     if (*byte == '\n') lone_lf_dropped = true;
     if (*byte == '\n' || *byte == '\0' || (*byte == '\r' && was_after_lf)) continue;
     switch (part) {
@@ -91,14 +112,21 @@ Text collect_unquoted(ByteReader& reader, unsigned char first, bool& lone_lf_dro
 
 }  // namespace
 
-std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped) {
+std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped, FieldPlace& place) {
   std::optional<unsigned char> first;
   do {
     first = read_byte(reader);
     if (!first) return std::nullopt;
   } while (*first == ' ');
-  if (*first == '"') return collect_quoted(reader);
-  return collect_unquoted(reader, *first, lone_lf_dropped);
+  place.value_line = place.line;
+  place.ended_at_comma = false;
+  if (*first == '"') return collect_quoted(reader, place);
+  return collect_unquoted(reader, *first, lone_lf_dropped, place);
+}
+
+std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped) {
+  FieldPlace place;
+  return read_field(reader, lone_lf_dropped, place);
 }
 
 }  // namespace linepik

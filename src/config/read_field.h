@@ -14,6 +14,15 @@ struct ValueTooLong : StageError {
   ValueTooLong() : StageError("value too long") {}
 };
 
+// Where the fields of a file come from, for diagnostics that name a line.
+// Lines are counted by the rule's own line ends: a CR, or a CR and its LF,
+// not after an LF.
+struct FieldPlace {
+  std::size_t line = 1;          // the line reading goes on from
+  std::size_t value_line = 0;    // the line the field just read began on
+  bool ended_at_comma = false;   // a comma outside quotes ended that field
+};
+
 // Reads the next field of the configuration file by the field rule: a field
 // ends at a comma or a CR (with its LF), double quotes protect commas,
 // blanks and line ends, lone LFs and NULs are dropped. Reading continues
@@ -22,5 +31,7 @@ struct ValueTooLong : StageError {
 // one field. Nullopt at the end of data before any non-space byte.
 // Throws StageError on a read error, ValueTooLong for a value too long.
 std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped);
+// The same, keeping `place` up to date.
+std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped, FieldPlace& place);
 
 }  // namespace linepik

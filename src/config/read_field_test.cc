@@ -118,5 +118,56 @@ TEST(ReadField, LoneLineFeedsAreNoted) {
   }
 }
 
+// Each field's line and whether an unquoted comma ended it.
+struct Placed {
+  std::string value;
+  std::size_t line;
+  bool ended_at_comma;
+  bool operator==(const Placed&) const = default;
+};
+
+void PrintTo(const Placed& placed, std::ostream* out) {
+  *out << ::testing::PrintToString(placed.value) << " on line " << placed.line
+       << (placed.ended_at_comma ? ", comma" : "");
+}
+
+std::vector<Placed> placed_fields(const std::string& bytes) {
+  FakeFiles fake;
+  fake.contents["f"] = bytes;
+  std::string error;
+  const auto file = fake.open_for_reading("f", error);
+  ByteReader reader = make_byte_reader(*file, "f", 512);
+  std::vector<Placed> fields;
+  bool dropped = false;
+  FieldPlace place;
+  while (const auto field = read_field(reader, dropped, place)) {
+    fields.push_back({*field, place.value_line, place.ended_at_comma});
+  }
+  return fields;
+}
+
+TEST(ReadField, SourceLineAndCommaEnd) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<Placed> fields;
+  } cases[] = {
+      {"a value a line", "a\r\nb\r\nc", {{"a", 1, false}, {"b", 2, false}, {"c", 3, false}}},
+      {"CR alone and empty lines", "a\r\r\nb", {{"a", 1, false}, {"", 2, false}, {"b", 3, false}}},
+      {"an unquoted comma", "a, b\r\nc", {{"a", 1, true}, {"b", 1, false}, {"c", 2, false}}},
+      {"a comma after a closing quote is no shift", "\"a\",b\r\nc", {{"a", 1, false}, {"b", 1, false}, {"c", 2, false}}},
+      {"quoted line ends are lines of the file", "\"a\r\nb\r\n\"\r\nc",
+       {{"a\r\nb\r\n", 1, false}, {"c", 4, false}}},
+      {"quoted LF CR CR: the second CR ends a line", "\"a\n\r\r\"\r\nc", {{"a\n\r\r", 1, false}, {"c", 3, false}}},
+      {"a lone LF ends no line", "a\nb\r\nc", {{"ab", 1, false}, {"c", 2, false}}},
+      {"an LF CR inside a value ends no line", "a\n\rb\r\nc", {{"ab", 1, false}, {"c", 2, false}}},
+      {"leading spaces before a value on the next line", "a\r\n   b", {{"a", 1, false}, {"b", 2, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.fields, placed_fields(c.bytes));
+  }
+}
+
 }  // namespace
 }  // namespace linepik

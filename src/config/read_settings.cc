@@ -1,5 +1,6 @@
 #include "config/read_settings.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/byte_reader.h"
@@ -28,33 +29,72 @@ std::string config_value_label(std::size_t number) {
   return "value " + std::to_string(number) + " (" + std::string(value_roles.at(number - 1)) + ")";
 }
 
-Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings) {
+Text& config_value(Settings& settings, std::size_t number) {
+  Text* const values[] = {&settings.title_left,      &settings.data_file,   &settings.ansi_file,
+                                &settings.mono_file,       &settings.mono_first_line,
+                                &settings.title_right,     &settings.title_colour, &settings.line_colour};
+  static_assert(std::size(values) == value_roles.size());
+  return *values[number - 1];
+}
+
+const Text& config_value(const Settings& settings, std::size_t number) {
+  return config_value(const_cast<Settings&>(settings), number);
+}
+
+std::size_t comma_shift_before(const ConfigValues& values, std::size_t number) {
+  const std::size_t read = std::min(values.values_read, values.sources.size());
+  for (std::size_t k = 1; k < number && k < read; ++k) {
+    const ValueSource& source = values.sources[k - 1];
+    if (!source.ended_at_comma || values.sources[k].line != source.line) continue;
+    for (std::size_t later = k + 1; later < read; ++later) {
+      if (values.sources[later].line > source.line) return k;
+    }
+  }
+  return 0;
+}
+
+std::string comma_shift_note(const ConfigValues& values, std::size_t number) {
+  const std::size_t shifted_by = comma_shift_before(values, number);
+  if (shifted_by == 0) return "";
+  return "; the comma in " + config_value_label(shifted_by) + " on line " +
+         std::to_string(values.sources[shifted_by - 1].line) +
+         " moved the later values down: quote that value to keep the comma";
+}
+
+bool starts_with_byte_order_mark(const Text& text) { return text.starts_with(utf8_byte_order_mark); }
+
+void read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings,
+                   ConfigValues& values) {
   const Text name(config_file_name);
   std::string error;
   const auto file = files.open_for_reading(name, error);
   if (!file) throw StageError("cannot open " + name + ": " + error);
   ByteReader reader = make_byte_reader(*file, name, 512);
 
-  Settings settings;
-  Text* const values[] = {&settings.title_left,      &settings.data_file,   &settings.ansi_file,
-                          &settings.mono_file,       &settings.mono_first_line,
-                          &settings.title_right,     &settings.title_colour, &settings.line_colour};
-  static_assert(std::size(values) == value_roles.size());
-  bool lone_lf_dropped = false;
-  for (std::size_t number = 1; number <= std::size(values); ++number) {
+  FieldPlace place;
+  for (std::size_t number = 1; number <= values.sources.size(); ++number) {
     std::optional<Text> value;
     try {
-      value = read_field(reader, lone_lf_dropped);
+      value = read_field(reader, values.lone_lf_dropped, place);
     } catch (const ValueTooLong&) {
+      values.last_line = place.line;
       throw StageError(name + " " + config_value_label(number) + " is longer than " +
                        std::to_string(max_text_length) + " bytes");
     }
-    if (!value) throw StageError(ends_early(number - 1, lone_lf_dropped));
-    *values[number - 1] = std::move(*value);
+    values.last_line = place.line;
+    if (!value) throw StageError(ends_early(number - 1, values.lone_lf_dropped));
+    config_value(values.settings, number) = std::move(*value);
+    values.sources[number - 1] = {place.value_line, place.ended_at_comma};
+    values.values_read = number;
     if (number == 1) after_first_field();
   }
-  if (lone_lf_dropped) warnings.push_back(name + ": " + lf_hint);
-  return settings;
+  if (values.lone_lf_dropped) warnings.push_back(name + ": " + lf_hint);
+}
+
+Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings) {
+  ConfigValues values;
+  read_settings(files, after_first_field, warnings, values);
+  return std::move(values.settings);
 }
 
 void check_screen_files(const Settings& settings) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "common/failure.h"
 #include "common/platform.h"
 #include "common/settings.h"
+#include "config/read_field.h"
 
 namespace linepik {
 
@@ -16,6 +18,43 @@ inline constexpr std::string_view config_file_name = "LINEPIK.CFG";
 // "value 7 (title colour)".
 std::string config_value_label(std::size_t number);
 
+// Where a value of LINEPIK.CFG was read from.
+struct ValueSource {
+  std::size_t line = 0;         // the line of LINEPIK.CFG it began on
+  bool ended_at_comma = false;  // a comma outside quotes ended it
+};
+
+// LINEPIK.CFG as far as reading it got: a reading that fails keeps the
+// values before the failure.
+struct ConfigValues {
+  Settings settings;
+  std::array<ValueSource, 8> sources{};
+  std::size_t values_read = 0;
+  std::size_t last_line = 0;  // the line reading stopped on
+  bool lone_lf_dropped = false;
+};
+
+// The value, from 1 to 8, as Settings holds it.
+Text& config_value(Settings& settings, std::size_t number);
+const Text& config_value(const Settings& settings, std::size_t number);
+
+// The earlier value whose unquoted comma moved value `number` down, from 1
+// to 8; 0 when none did. A comma counts only in a file that otherwise
+// gives its values a line each: the value after the comma began on the
+// same line, and a later value on a line of its own.
+std::size_t comma_shift_before(const ConfigValues& values, std::size_t number);
+
+// The words that say so, to follow a cause about value `number`; empty
+// when no comma moved it.
+std::string comma_shift_note(const ConfigValues& values, std::size_t number);
+
+// The bytes that a UTF-8 editor may put at the start of a file.
+inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
+// True when LINEPIK.CFG began with a UTF-8 byte-order mark: it is then the
+// start of the title's left half.
+bool starts_with_byte_order_mark(const Text& text);
+
 // Opens LINEPIK.CFG in the current directory, reads its eight fields and
 // closes it. `after_first_field` is called once the first field is read:
 // from then on a failure is no longer one of opening the file. Lines ended
@@ -23,6 +62,9 @@ std::string config_value_label(std::size_t number);
 // Throws StageError when the file cannot be opened or read, holds fewer
 // than eight fields, or a value is too long.
 Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings);
+// The same, filling `values` as it reads.
+void read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings,
+                   ConfigValues& values);
 
 // Throws StageError when neither screen file is named.
 void check_screen_files(const Settings& settings);

@@ -101,6 +101,53 @@ TEST(ReadSettings, FailuresBeforeAndAfterTheFirstField) {
   }
 }
 
+ConfigValues values_of(const std::string& bytes) {
+  FakeFiles fake;
+  fake.contents[Text(config_file_name)] = bytes;
+  ConfigValues values;
+  Warnings warnings;
+  try {
+    read_settings(fake, [] {}, warnings, values);
+  } catch (const StageError&) {
+  }
+  return values;
+}
+
+TEST(ReadSettings, EachValueKeepsItsLineAlsoWhenReadingFails) {
+  const ConfigValues values = values_of("one\r\n\"two\r\n2\"\r\nthree\r\n\r\nfive, 5\r\n");
+  EXPECT_EQ(6u, values.values_read);
+  EXPECT_EQ("two\r\n2", values.settings.data_file);
+  const std::size_t lines[] = {1, 2, 4, 5, 6, 6};
+  for (std::size_t k = 0; k < std::size(lines); ++k) EXPECT_EQ(lines[k], values.sources[k].line) << "value " << k + 1;
+  EXPECT_TRUE(values.sources[4].ended_at_comma);
+  EXPECT_EQ(7u, values.last_line);
+}
+
+TEST(CommaShift, OnlyAnUnquotedCommaInAValueALineLayout) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t shifted_by;  // of value 8
+  } cases[] = {
+      {"none", crlf_lines({"1", "2", "3", "4", "5", "6", "7", "8"}), 0},
+      {"value 5", crlf_lines({"1", "2", "3", "4", "5, more", "6", "7", "8"}), 5},
+      {"the first of two", crlf_lines({"1", "2, a", "3", "4", "5, b", "6"}), 2},
+      {"quoted, the comma stays in the value", crlf_lines({"1", "2", "3", "4", "\"5, more\"", "6", "7", "8"}), 0},
+      {"all on one line", "1,2,3,4,5,6,7,8\r\n", 0},
+      {"in the last value read, nothing moved", crlf_lines({"1", "2", "3", "4", "5", "6", "7", "8, 9"}), 0},
+      {"a comma at the end of a line", crlf_lines({"1", "2,", "3", "4", "5", "6", "7"}), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.shifted_by, comma_shift_before(values_of(c.bytes), 8));
+  }
+  EXPECT_EQ(0u, comma_shift_before(values_of(crlf_lines({"1", "2", "3", "4", "5, more", "6", "7", "8"})), 5))
+      << "a value is not moved by its own comma";
+  EXPECT_EQ("; the comma in value 5 (MONO first line) on line 5 moved the later values down: quote that value to "
+            "keep the comma",
+            comma_shift_note(values_of(crlf_lines({"1", "2", "3", "4", "5, more", "6", "7", "8"})), 7));
+}
+
 TEST(CheckScreenFiles, OneNameIsEnough) {
   Settings settings;
   try {

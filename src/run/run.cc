@@ -9,6 +9,7 @@
 #include "choice/random_generator.h"
 #include "common/failure.h"
 #include "common/log_text.h"
+#include "common/text_checks.h"
 #include "config/colour.h"
 #include "config/read_settings.h"
 #include "run/banner.h"
@@ -43,8 +44,15 @@ ScreenText prepare_or_explain(const Text& raw, const std::string& cause) {
 }
 
 // The chosen line and the likely mistakes the data file shows.
-Text choose_line(const Platform& platform, const Text& name, Warnings& warnings, std::int16_t& line_number) {
-  DataFile data = open_data_file(platform.files, name);
+Text choose_line(const Platform& platform, const ConfigValues& values, Warnings& warnings, std::int16_t& line_number) {
+  const Text& name = values.settings.data_file;
+  DataFile data = [&] {
+    try {
+      return open_data_file(platform.files, name);
+    } catch (const StageError& error) {
+      throw StageError(error.what() + comma_shift_note(values, 2));
+    }
+  }();
   const LineCount count = count_lines(data);
   if (count.lines == 0) throw StageError(name + " holds no line");
   add_count_warnings(name, count, warnings);
@@ -53,6 +61,28 @@ Text choose_line(const Platform& platform, const Text& name, Warnings& warnings,
   return read_line_at(data, line_number);
 }  // closed before any screen is opened
 
+// What the screens will show that was likely not meant: a byte-order mark
+// that lands in the title, texts written in UTF-8.
+void add_text_warnings(const ConfigValues& values, const Text& chosen_line, std::int16_t line_number,
+                       Warnings& warnings) {
+  const Settings& settings = values.settings;
+  const Text config(config_file_name);
+  if (starts_with_byte_order_mark(settings.title_left)) {
+    warnings.push_back(config + " begins with a UTF-8 byte-order mark, which shows in the title; save it without one");
+  }
+  const std::string_view left = std::string_view(settings.title_left)
+                                    .substr(starts_with_byte_order_mark(settings.title_left) ? utf8_byte_order_mark.size() : 0);
+  if (is_multibyte_utf8(left) || is_multibyte_utf8(settings.title_right)) {
+    warnings.push_back("the title, " + config + " " + config_value_label(1) + " and " + config_value_label(6) +
+                       ", is UTF-8, not code page 437: convert " + config + " with " + std::string(utf8_to_cp437_hint));
+  }
+  if (is_multibyte_utf8(chosen_line)) {
+    warnings.push_back("line " + std::to_string(line_number) + " of " + settings.data_file +
+                       ", the one drawn, is UTF-8, not code page 437: convert the file with " +
+                       std::string(utf8_to_cp437_hint));
+  }
+}
+
 // The stages in their fixed order. `active_handler` is the failure handler
 // in force; it changes only between stages, as set here.
 void run_stages(const Platform& platform, std::optional<Failure>& active_handler, Warnings& warnings) {
@@ -60,19 +90,20 @@ void run_stages(const Platform& platform, std::optional<Failure>& active_handler
   Files& files = platform.files;
 
   active_handler = Failure::config_unreadable;
-  const Settings settings =
-      read_settings(files, [&] { active_handler = Failure::data_unreadable; }, warnings);
+  ConfigValues values;
+  read_settings(files, [&] { active_handler = Failure::data_unreadable; }, warnings, values);
+  const Settings& settings = values.settings;
 
   active_handler = Failure::no_screen_files;
   check_screen_files(settings);
 
   active_handler = Failure::bad_colour;
-  const ScreenColours colours = resolve_colours(settings);
+  const ScreenColours colours = resolve_colours(values);
 
   // From here to the very end every failure is a data-file failure.
   active_handler = Failure::data_unreadable;
   std::int16_t line_number = 0;
-  const Text chosen_line = choose_line(platform, settings.data_file, warnings, line_number);
+  const Text chosen_line = choose_line(platform, values, warnings, line_number);
 
   const ScreenTexts texts{
       prepare_or_explain(assemble_title(settings.title_left, settings.title_right),
@@ -85,6 +116,8 @@ void run_stages(const Platform& platform, std::optional<Failure>& active_handler
                        std::to_string(texts.line.text.size()) + " bytes long, more than " +
                        std::to_string(centring_width) + ": the display wraps it");
   }
+
+  add_text_warnings(values, chosen_line, line_number, warnings);
 
   console.pause_seconds(1);
   if (!settings.ansi_file.empty()) {

@@ -52,17 +52,35 @@ TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
        {"LINEPIK.CFG"},
        "no screen file is named: value 3 (ANSI screen file) and value 4 (MONO screen file) are both empty"},
       {"bad title colour", {{"LINEPIK.CFG", config("s.ans", "", "black")}}, join({"[colour 7]"}, bad_colour),
-       {"LINEPIK.CFG"}, "LINEPIK.CFG value 7 (title colour): \"black\" is no colour name"},
+       {"LINEPIK.CFG"}, "LINEPIK.CFG value 7 (title colour) on line 7: \"black\" is no colour name"},
+      {"a mistyped colour gets the nearest name", {{"LINEPIK.CFG", config("s.ans", "", "b.cyna")}},
+       join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"},
+       "LINEPIK.CFG value 7 (title colour) on line 7: \"b.cyna\" is no colour name (did you mean \"b.cyan\"?)"},
+      {"a comma in value 5 moves the colours down",
+       {{"LINEPIK.CFG", crlf_lines({"Word", "lines.dat", "s.ans", "s.txt", "Operations, board", "of the hour",
+                                    "b.white", "cyan"})}},
+       join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"},
+       "LINEPIK.CFG value 7 (title colour) on line 6: \"of the hour\" is no colour name; the comma in value 5 "
+       "(MONO first line) on line 5 moved the later values down: quote that value to keep the comma"},
+      {"a comma in value 1 moves the data file's name down",
+       {{"LINEPIK.CFG", crlf_lines({"Hello, there", "lines.dat", "s.ans", "s.txt", "first", "red", "cyan"})}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "there"},
+       "cannot open data file there: No such file or directory; the comma in value 1 (title left) on line 1 moved "
+       "the later values down: quote that value to keep the comma"},
       {"a comma in the title shifts the values",
        {{"LINEPIK.CFG", config("s.ans", "s.txt", "b.white", "cyan", "Hello, there")}},
        join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"},
-       "LINEPIK.CFG value 7 (title colour): \"World\" is no colour name"},
+       "LINEPIK.CFG value 7 (title colour) on line 6: \"World\" is no colour name; the comma in value 1 (title "
+       "left) on line 1 moved the later values down: quote that value to keep the comma"},
+      {"commas on one line of values move nothing", {{"LINEPIK.CFG", "Hello,lines.dat,s.ans,,first,World,black,red"}},
+       join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"},
+       "LINEPIK.CFG value 7 (title colour) on line 1: \"black\" is no colour name"},
       {"empty line colour", {{"LINEPIK.CFG", config("", "s.txt", "white", "")}},
        join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"},
-       "LINEPIK.CFG value 8 (line colour): \"\" is no colour name"},
+       "LINEPIK.CFG value 8 (line colour) on line 8: \"\" is no colour name"},
       {"colour with a control byte, shown escaped", {{"LINEPIK.CFG", config("", "s.txt", "re\x1b[d")}},
        join({"[colour 7]"}, bad_colour), {"LINEPIK.CFG"},
-       "LINEPIK.CFG value 7 (title colour): \"re\\x1b[d\" is no colour name"},
+       "LINEPIK.CFG value 7 (title colour) on line 7: \"re\\x1b[d\" is no colour name (did you mean \"red\"?)"},
       {"missing data file", {{"LINEPIK.CFG", config("s.ans", "s.txt")}}, join({"[colour 7]"}, data_unreadable),
        {"LINEPIK.CFG", "lines.dat"}, "cannot open data file lines.dat: No such file or directory"},
       {"empty data file", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", ""}},
@@ -170,6 +188,13 @@ std::string numbered_lines(int count, int blank) {
 
 // Likely mistakes are said, one warning each, and change nothing else: the
 // same console, the same screens as the run would give without them.
+// Lines of "Caf\u00e9 N" in UTF-8.
+std::string utf8_lines(int count) {
+  std::string lines;
+  for (int i = 1; i <= count; ++i) lines += "Caf\xC3\xA9 " + std::to_string(i) + "\r\n";
+  return lines;
+}
+
 TEST(Run, WarningsForLikelyMistakesChangeNothingElse) {
   struct Case {
     const char* what;
@@ -197,6 +222,15 @@ TEST(Run, WarningsForLikelyMistakesChangeNothingElse) {
       {"LF line ends in the configuration",
        "Hello\r\nlines.dat\r\ns.ans\r\ns.txt\r\nfirst\nmore\r\nWorld\r\nb.white\r\ncyan\r\n",
        numbered_lines(1000, 0), {"LINEPIK.CFG: lines ended by LF alone run together; convert it with unix2dos"}},
+      {"a byte-order mark before the configuration", "\xEF\xBB\xBF" + usual, numbered_lines(1000, 0),
+       {"LINEPIK.CFG begins with a UTF-8 byte-order mark, which shows in the title; save it without one"}},
+      {"a UTF-8 title", config("s.ans", "s.txt", "b.white", "cyan", "Caf\xC3\xA9"), numbered_lines(1000, 0),
+       {"the title, LINEPIK.CFG value 1 (title left) and value 6 (title right), is UTF-8, not code page 437: "
+        "convert LINEPIK.CFG with iconv -f UTF-8 -t CP437//TRANSLIT"}},
+      {"a code page 437 title", config("s.ans", "s.txt", "b.white", "cyan", "Caf\x82"), numbered_lines(1000, 0), {}},
+      {"UTF-8 lines", usual, utf8_lines(1000),
+       {"line 462 of lines.dat, the one drawn, is UTF-8, not code page 437: convert the file with "
+        "iconv -f UTF-8 -t CP437//TRANSLIT"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

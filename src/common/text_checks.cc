@@ -1,0 +1,48 @@
+#include "common/text_checks.h"
+
+namespace linepik {
+
+bool is_multibyte_utf8(std::string_view text) {
+  bool multibyte = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    unsigned least = 0;  // the smallest code point of that length: shorter forms are invalid
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      least = 0x10000;
+    } else {
+      return false;
+    }
+    if (at + length > text.size()) return false;
+    unsigned code = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[at + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    multibyte = true;
+    at += length;
+  }
+  return multibyte;
+}
+
+std::optional<unsigned char> first_control_byte(std::string_view text, std::string_view allowed) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 || byte == 0x7F) && allowed.find(c) == std::string_view::npos) return byte;
+  }
+  return std::nullopt;
+}
+
+}  // namespace linepik
