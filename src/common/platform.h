@@ -92,6 +92,11 @@ class Files {
   virtual std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) = 0;
   // A screen to be written under `name`; null, with `error`, when refused.
   virtual std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) = 0;
+  // Whether create_screen could write `name` now, asked without creating,
+  // opening for writing or changing anything: false, with the reason in
+  // `error`, when its directory is missing or may not be written, or the
+  // name leads where a screen is refused.
+  virtual bool check_screen(const Text& name, std::string& error) = 0;
 };
 
 struct TimeOfDay {
@@ -122,6 +127,14 @@ class Diagnostics {
   virtual void line(std::string_view text) = 0;
   // A likely mistake in a run that went on as usual.
   virtual void warning(std::string_view text) = 0;
+};
+
+// The process's standard output and standard error, as bytes.
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual void write_out(std::string_view bytes) = 0;
+  virtual void write_err(std::string_view bytes) = 0;
 };
 
 // The seam as one run sees it.

@@ -132,3 +132,50 @@ TEST_F(PosixFilesReading, ALinkToARegularFileIsRead) {
 
 }  // namespace
 }  // namespace linepik
+
+namespace linepik {
+namespace {
+
+// check_screen only looks: what it accepts create_screen can write, what it
+// refuses is refused with a reason, and it leaves the directory as it was.
+TEST_F(PosixFilesReading, CheckScreenCreatesNothing) {
+  fs::create_directory(dir_ / "shut");
+  write("shut/old.ans", "old");
+  fs::permissions(dir_ / "shut", fs::perms::owner_read | fs::perms::owner_exec);
+  fs::create_directory(dir_ / "sub");
+  write("plain", "x");
+  fs::create_symlink("sub/new.ans", dir_ / "link.ans");
+  const bool root = ::geteuid() == 0;  // root may write anywhere
+  const struct {
+    const char* name;
+    bool accepted;
+    const char* reason;  // part of the refusal
+  } cases[] = {
+      {"new.ans", true, ""},
+      {"sub/new.ans", true, ""},
+      {"link.ans", true, ""},
+      {"missing/new.ans", false, "No such file or directory"},
+      {"plain/new.ans", false, "Not a directory"},
+      {"sub", false, "Is a directory"},
+      {"shut/new.ans", root, "may not be written: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(c.accepted, files_.check_screen(path(c.name), error)) << error;
+    if (c.accepted) {
+      EXPECT_TRUE(files_.create_screen(path(c.name), error)) << "check and create disagree: " << error;
+    } else {
+      EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
+      EXPECT_FALSE(files_.create_screen(path(c.name), error)) << "check and create disagree";
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "new.ans")) << "a screen dropped before commit leaves no file";
+  std::string error;
+  fs::permissions(dir_ / "shut/old.ans", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(files_.check_screen(path("shut/old.ans"), error)) << "a writable file is rewritten in place: " << error;
+  fs::permissions(dir_ / "shut", fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace linepik

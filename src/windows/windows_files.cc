@@ -287,4 +287,35 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
   return std::make_unique<ReplacingScreenFile>(api_, handle, std::move(temporary), target);
 }
 
+// What create_screen would meet, only looked at: a directory or a
+// read-only file is refused, and a name not there yet needs its folder.
+bool WindowsFiles::check_screen(const Text& name, std::string& error) {
+  const std::wstring target = wide_name(name);
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      error = reason(ERROR_ACCESS_DENIED) + " (a folder)";
+      return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      error = reason(ERROR_ACCESS_DENIED) + " (a read-only file)";
+      return false;
+    }
+    return true;
+  }
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_FILE_NOT_FOUND) {
+    error = reason(code);
+    return false;
+  }
+  const std::size_t slash = target.find_last_of(L"\\/:");
+  const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
+  const DWORD folder_attributes = ::GetFileAttributesW(folder.c_str());
+  if (folder_attributes == INVALID_FILE_ATTRIBUTES || !(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = "folder: " + reason(folder_attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_DIRECTORY);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace linepik

@@ -43,10 +43,12 @@ class FakeFiles final : public Files {
  public:
   std::map<std::string, std::string> contents;
   Names opened;                                    // every open, reading or screen, in order
+  Names checked;                                   // every check_screen, in order
   std::set<std::string> refuse_open;               // names the "system" refuses
   std::map<std::string, std::size_t> write_limit;  // a screen write past this many bytes fails
   std::set<std::string> refuse_commit;             // putting these screens in place fails
   std::set<std::string> unsynced_commit;           // in place, but their directory's sync fails
+  std::set<std::string> refuse_check;              // check_screen refuses these names
   std::map<std::string, std::size_t> read_error_at;  // reading at this offset fails
   std::size_t largest_read = 1 << 20;              // at most this many bytes per read call
   std::size_t parallel_reads = 1;                  // what every file opened says of itself
@@ -58,6 +60,7 @@ class FakeFiles final : public Files {
 
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
+  bool check_screen(const Text& name, std::string& error) override;
 
  private:
   friend class FakeInputFile;
