@@ -31,16 +31,49 @@ std::int16_t scale_fraction(std::uint32_t state, std::int64_t scale) {
   return nearest_int(scale * state, generator_modulus);
 }
 
+int draw_candidate(RandomGenerator& generator, Clock& clock) {
+  reseed(generator, clock_time(clock.time_of_day()));
+  const std::int16_t offset = scale_fraction(next_fraction(generator), 10);
+  reseed(generator, clock_time(clock.time_of_day()));
+  const std::int16_t raw_number = scale_fraction(next_fraction(generator), 1000);
+  return raw_number - offset;
+}
+
+namespace {
+
+bool fits(int candidate, std::int16_t line_count) { return candidate >= 1 && candidate <= line_count; }
+
+class StandingClock final : public Clock {
+ public:
+  explicit StandingClock(const TimeOfDay& time) : time_(time) {}
+  TimeOfDay time_of_day() override { return time_; }
+
+ private:
+  TimeOfDay time_;
+};
+
+}  // namespace
+
 std::int16_t choose_line_number(RandomGenerator& generator, Clock& clock, std::int16_t line_count) {
   if (line_count < 1) throw StageError("data file holds no line");
   while (true) {
-    reseed(generator, clock_time(clock.time_of_day()));
-    const std::int16_t offset = scale_fraction(next_fraction(generator), 10);
-    reseed(generator, clock_time(clock.time_of_day()));
-    const std::int16_t raw_number = scale_fraction(next_fraction(generator), 1000);
-    const int candidate = raw_number - offset;
-    if (candidate >= 1 && candidate <= line_count) return static_cast<std::int16_t>(candidate);
+    const int candidate = draw_candidate(generator, clock);
+    if (fits(candidate, line_count)) return static_cast<std::int16_t>(candidate);
   }
+}
+
+std::optional<std::int16_t> draw_at_standing_clock(const TimeOfDay& time, std::int16_t line_count) {
+  StandingClock clock(time);
+  RandomGenerator generator;  // as a run starts
+  // An attempt that starts from low bits seen before repeats a whole cycle
+  // of attempts, none of which fitted.
+  bool seen[256] = {};
+  while (!seen[generator.state & 0xff]) {
+    seen[generator.state & 0xff] = true;
+    const int candidate = draw_candidate(generator, clock);
+    if (fits(candidate, line_count)) return static_cast<std::int16_t>(candidate);
+  }
+  return std::nullopt;
 }
 
 }  // namespace linepik

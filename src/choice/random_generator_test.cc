@@ -107,5 +107,41 @@ TEST(ChooseLineNumber, NoLineToChooseFails) {
   EXPECT_EQ(0u, clock.reads);
 }
 
+// The standing-clock answer against the draw itself, with a clock that
+// stands for longer than any cycle of attempts and only then moves on: a
+// line found must be the one drawn, and "none" must mean the draw went on
+// past the whole cycle.
+TEST(DrawAtStandingClock, AgreesWithTheDrawWhileTheClockStands) {
+  constexpr std::size_t standing_reads = 600;  // beyond 128 attempts of 2 reads
+  int found = 0;
+  int undetermined = 0;
+  for (const std::int16_t line_count : {std::int16_t{1}, std::int16_t{3}, std::int16_t{12}, std::int16_t{1000}}) {
+    for (int hundredths = 2160000; hundredths < 2160000 + 300; ++hundredths) {  // from 06:00:00.00
+      const TimeOfDay time{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+      SCOPED_TRACE(std::to_string(line_count) + " lines at " + std::to_string(hundredths));
+      FakeClock clock;
+      clock.times.assign(standing_reads, time);
+      RandomGenerator generator;
+      const std::int16_t drawn = choose_line_number(generator, clock, line_count);
+      const auto standing = draw_at_standing_clock(time, line_count);
+      if (standing) {
+        ++found;
+        EXPECT_EQ(*standing, drawn);
+        EXPECT_LE(clock.reads, 256u);
+      } else {
+        ++undetermined;
+        EXPECT_GT(clock.reads, 256u) << "the draw ended while the clock stood";
+      }
+    }
+  }
+  // Both answers occur, or the comparison proves little.
+  EXPECT_GT(found, 300);
+  EXPECT_GT(undetermined, 0);
+}
+
+TEST(DrawAtStandingClock, NoonDrawsLine462) {
+  EXPECT_EQ(462, draw_at_standing_clock({12, 0, 0, 0}, 1000));
+}
+
 }  // namespace
 }  // namespace linepik
