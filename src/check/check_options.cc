@@ -1,0 +1,103 @@
+#include "check/check_options.h"
+
+#include <cstdio>
+
+namespace linepik {
+
+const std::string_view check_usage = "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]";
+
+std::string check_help() {
+  return std::string(check_usage) +
+         "\n"
+         "Checks LINEPIK.CFG in DIR (the current directory by default) and its data file as a run\n"
+         "would read them, writing nothing, and reports every error and warning as FILE:LINE: TEXT.\n"
+         "\n"
+         "  --show             print the two screens a run would write now\n"
+         "  --at HH:MM:SS.hh   the line a run started at that time of day draws\n"
+         "  --spread FROM TO   the distinct lines drawn by runs started at every hundredth\n"
+         "                     of a second from FROM to TO\n"
+         "  --help             this text\n"
+         "  --version          the version\n"
+         "\n"
+         "Exit status: 0 no error (warnings allowed), 1 an error (a run would fail), 2 a usage error.\n";
+}
+
+std::optional<TimeOfDay> parse_time_of_day(std::string_view text) {
+  const auto two_digits = [&](std::size_t at, int most) -> std::optional<int> {
+    if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9') {
+      return std::nullopt;
+    }
+    const int value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+    if (value > most) return std::nullopt;
+    return value;
+  };
+  if (text.size() != 8 && text.size() != 11) return std::nullopt;
+  if (text[2] != ':' || text[5] != ':' || (text.size() == 11 && text[8] != '.')) return std::nullopt;
+  const auto hours = two_digits(0, 23);
+  const auto minutes = two_digits(3, 59);
+  const auto seconds = two_digits(6, 59);
+  const auto hundredths = text.size() == 11 ? two_digits(9, 99) : std::optional<int>(0);
+  if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
+  return TimeOfDay{*hours, *minutes, *seconds, *hundredths};
+}
+
+std::string time_text(const TimeOfDay& time) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", time.hours % 100, time.minutes % 100, time.seconds % 100,
+                time.hundredths % 100);
+  return text;
+}
+
+std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& arguments, std::string& error) {
+  CheckOptions options;
+  bool directory_given = false;
+  bool options_ended = false;
+  const auto time_argument = [&](std::size_t& k, const std::string& option) -> std::optional<TimeOfDay> {
+    if (k + 1 >= arguments.size()) {
+      error = option + " needs a time of day, HH:MM:SS.hh";
+      return std::nullopt;
+    }
+    const auto time = parse_time_of_day(arguments[++k]);
+    if (!time) error = option + ": \"" + arguments[k] + "\" is no time of day of the form HH:MM:SS.hh";
+    return time;
+  };
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string& argument = arguments[k];
+    if (!options_ended && argument.starts_with("-") && argument != "-") {
+      if (argument == "--") {
+        options_ended = true;
+      } else if (argument == "--help" || argument == "-h") {
+        options.help = true;
+      } else if (argument == "--version") {
+        options.version = true;
+      } else if (argument == "--show") {
+        options.show = true;
+      } else if (argument == "--at") {
+        options.at = time_argument(k, argument);
+        if (!options.at) return std::nullopt;
+      } else if (argument == "--spread") {
+        options.spread_from = time_argument(k, argument);
+        if (!options.spread_from) return std::nullopt;
+        options.spread_to = time_argument(k, argument);
+        if (!options.spread_to) return std::nullopt;
+        if (hundredths_of_day(*options.spread_to) < hundredths_of_day(*options.spread_from)) {
+          error = "--spread: " + time_text(*options.spread_to) + " comes before " + time_text(*options.spread_from);
+          return std::nullopt;
+        }
+      } else {
+        error = "unknown option \"" + argument + "\"";
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (directory_given) {
+      error = "one directory only, not also \"" + argument + "\"";
+      return std::nullopt;
+    }
+    options.directory = argument;
+    directory_given = true;
+  }
+  return options;
+}
+
+}  // namespace linepik

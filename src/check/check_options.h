@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/platform.h"
+
+namespace linepik {
+
+// What linepik-check was asked to do. The check itself always runs; the
+// previews follow it when it found no error.
+struct CheckOptions {
+  bool help = false;
+  bool version = false;
+  std::string directory = ".";  // where LINEPIK.CFG is looked for
+  bool show = false;                   // the two screens a run would write now
+  std::optional<TimeOfDay> at;         // the line a run started then draws
+  std::optional<TimeOfDay> spread_from;  // the lines runs started between two times draw
+  std::optional<TimeOfDay> spread_to;
+};
+
+// The options, or the usage error in `error`.
+std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& arguments, std::string& error);
+
+// "HH:MM:SS.hh", or "HH:MM:SS" for .00: a time of day to the hundredth.
+std::optional<TimeOfDay> parse_time_of_day(std::string_view text);
+
+// The time as "HH:MM:SS.hh".
+std::string time_text(const TimeOfDay& time);
+
+// One line: how to call it.
+extern const std::string_view check_usage;
+
+// What --help prints.
+std::string check_help();
+
+}  // namespace linepik
