@@ -84,7 +84,7 @@ void check_config_read(Files& files, CheckResult& result, Findings& findings) {
     read_settings(files, [] {}, warnings, result.config);
   } catch (const StageError& error) {
     const ConfigValues& values = result.config;
-    if (values.values_read == 0 && values.last_line == 0) {
+    if (!values.opened) {
       findings.error(config_name, 0,
                      std::string(error.what()) + "; a run shows \"Cannot open LINEPIK.CFG file\": make " +
                          config_name + " in this directory, eight values a line each");
@@ -150,9 +150,17 @@ void check_colours(CheckResult& result, Findings& findings) {
     } catch (const StageError&) {
       good = false;
       std::string text = config_value_label(number) + ": \"" + name + "\" is no colour name";
+      // A value moved down is some other value: no colour name is near it.
+      const std::string moved = comma_shift_note(values, number);
       const std::string_view nearest = nearest_colour_name(name);
-      text += nearest.empty() ? "; the names are in the manual page" : ": did you mean \"" + std::string(nearest) + "\"?";
-      findings.error(config_name, values.sources[number - 1].line, text + comma_shift_note(values, number));
+      if (!moved.empty()) {
+        text += moved;
+      } else if (!nearest.empty()) {
+        text += " (did you mean \"" + std::string(nearest) + "\"?)";
+      } else {
+        text += "; the names are in the manual page";
+      }
+      findings.error(config_name, values.sources[number - 1].line, text);
     }
   }
   if (good) result.colours = resolve_colours(values);
@@ -171,7 +179,8 @@ void check_data_lines(DataFile& data, std::int16_t lines, Findings& findings) {
   const auto last = static_cast<std::size_t>(std::min<std::int64_t>(lines, choosable_lines));
   for (std::size_t number = 1; number <= last; ++number) {
     const Text line = read_line(reader);
-    if (number == 1 && starts_with_byte_order_mark(line)) {
+    const bool mark = number == 1 && starts_with_byte_order_mark(line);
+    if (mark) {
       findings.warning(name, 1, "the file begins with a UTF-8 byte-order mark, which shows in line 1: save it without one");
     }
     const std::size_t first = line.find_first_not_of(' ');
@@ -185,7 +194,7 @@ void check_data_lines(DataFile& data, std::int16_t lines, Findings& findings) {
       wide.add(number, "line " + std::to_string(number) + " is " + std::to_string(length) + " bytes long, more than " +
                            std::to_string(centring_width) + ": it is not centred and the display wraps it");
     }
-    if (is_multibyte_utf8(line)) {
+    if (is_multibyte_utf8(std::string_view(line).substr(mark ? utf8_byte_order_mark.size() : 0))) {
       utf8.add(number, "line " + std::to_string(number) + " is UTF-8, not code page 437: " + iconv_advice);
     }
     if (const auto byte = first_control_byte(line, "\r\n")) {

@@ -116,9 +116,9 @@ void show_at(const CheckSeam& seam, const CheckResult& result, const TimeOfDay& 
   const Settings& settings = result.config.settings;
   const auto line_number = draw_at_standing_clock(time, result.line_count);
   if (!line_number) {
-    seam.output.write_out(time_text(time) + ": no line: while the clock stands still at this hundredth no draw of "
-                                            "the " + std::to_string(result.line_count) + " lines fits, so the line "
-                                            "depends on when the clock moves on\n");
+    seam.output.write_out(time_text(time) + ": no line: while the clock stands still at this hundredth no draw fits " +
+                          std::to_string(result.line_count) + (result.line_count == 1 ? " line" : " lines") +
+                          ", so the line depends on when the clock moves on\n");
     return;
   }
   DataFile data = open_data_file(seam.files, settings.data_file);

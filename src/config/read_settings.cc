@@ -69,6 +69,7 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
   std::string error;
   const auto file = files.open_for_reading(name, error);
   if (!file) throw StageError("cannot open " + name + ": " + error);
+  values.opened = true;
   ByteReader reader = make_byte_reader(*file, name, 512);
 
   FieldPlace place;
@@ -77,15 +78,15 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
     try {
       value = read_field(reader, values.lone_lf_dropped, place);
     } catch (const ValueTooLong&) {
-      values.last_line = place.line;
+      values.last_line = place.value_line;
       throw StageError(name + " " + config_value_label(number) + " is longer than " +
                        std::to_string(max_text_length) + " bytes");
     }
-    values.last_line = place.line;
     if (!value) throw StageError(ends_early(number - 1, values.lone_lf_dropped));
     config_value(values.settings, number) = std::move(*value);
     values.sources[number - 1] = {place.value_line, place.ended_at_comma};
     values.values_read = number;
+    values.last_line = place.value_line;
     if (number == 1) after_first_field();
   }
   if (values.lone_lf_dropped) warnings.push_back(name + ": " + lf_hint);

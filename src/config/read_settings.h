@@ -29,8 +29,9 @@ struct ValueSource {
 struct ConfigValues {
   Settings settings;
   std::array<ValueSource, 8> sources{};
+  bool opened = false;
   std::size_t values_read = 0;
-  std::size_t last_line = 0;  // the line reading stopped on
+  std::size_t last_line = 0;  // where reading stopped: the last value's line, or a value too long
   bool lone_lf_dropped = false;
 };
 

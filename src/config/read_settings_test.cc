@@ -120,7 +120,7 @@ TEST(ReadSettings, EachValueKeepsItsLineAlsoWhenReadingFails) {
   const std::size_t lines[] = {1, 2, 4, 5, 6, 6};
   for (std::size_t k = 0; k < std::size(lines); ++k) EXPECT_EQ(lines[k], values.sources[k].line) << "value " << k + 1;
   EXPECT_TRUE(values.sources[4].ended_at_comma);
-  EXPECT_EQ(7u, values.last_line);
+  EXPECT_EQ(6u, values.last_line);
 }
 
 TEST(CommaShift, OnlyAnUnquotedCommaInAValueALineLayout) {

@@ -157,4 +157,44 @@ bool wait_for_event(Event event, std::chrono::seconds bound = std::chrono::secon
   return false;
 }
 
+#ifdef LINEPIK_CHECK_BINARY
+// Runs build/linepik-check as run_linepik runs linepik, with `arguments`.
+inline ProgramRun run_linepik_check(const fs::path& directory, const std::vector<std::string>& arguments) {
+  // Every word is made before the fork: the child only execs.
+  std::vector<const char*> words;
+  for (std::size_t k = 0; emulator_words[k]; ++k) words.push_back(emulator_words[k]);
+  const bool emulated = !words.empty();
+  words.push_back(emulated ? LINEPIK_CHECK_BINARY : "linepik-check");
+  for (const std::string& argument : arguments) words.push_back(argument.c_str());
+  words.push_back(nullptr);
+  const char* const program = emulated ? words[0] : LINEPIK_CHECK_BINARY;
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    ::close(out[0]);
+    ::close(err[0]);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execv(program, const_cast<char* const*>(words.data()));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  ProgramRun run;
+  if (!drain(out[0], err[0], run.out, run.err, std::chrono::steady_clock::now() + run_timeout)) {
+    run.timed_out = true;
+    ::kill(child, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!run.timed_out && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+#endif
+
 }  // namespace linepik::testing

@@ -1,0 +1,244 @@
+#pragma once
+
+// The fixtures linepik-check is run on, with what it must report and its
+// exit status: one table for every platform's whole-program test.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/expected_output.h"
+
+namespace linepik::testing {
+
+struct CheckCase {
+  const char* what;
+  std::map<std::string, std::string> files;  // name in the fixture directory -> bytes
+  std::vector<std::string> directories;      // made before the files
+  std::vector<std::string> arguments;        // "{dir}" stands for the fixture directory
+  // Standard error line by line; "{reason}" matches any system's wording.
+  std::vector<std::string> err;
+  std::string out_holds;  // a part of standard output; empty for none at all
+  int status;
+};
+
+inline std::string cfg(const std::vector<std::string>& values) { return crlf_lines(values); }
+
+inline std::string usual_cfg() {
+  return cfg({"Thought", "LINES.DAT", "SCREEN.ANS", "SCREEN.TXT", "Screen of the night", "For Tonight", "b.cyan",
+              "white"});
+}
+
+inline std::string numbered(int count) {
+  std::string lines;
+  for (int i = 1; i <= count; ++i) lines += "Line " + std::to_string(i) + "\r\n";
+  return lines;
+}
+
+inline const std::string summary_clean = "linepik-check: no error, no warning: a run succeeds";
+inline std::string summary(int errors, int warnings) {
+  const auto counted = [](int n, const std::string& what) {
+    return (n == 0 ? std::string("no") : std::to_string(n)) + " " + what + (n > 1 ? "s" : "");
+  };
+  return "linepik-check: " + counted(errors, "error") + ", " + counted(warnings, "warning") +
+         (errors > 0 ? ": a run would fail" : warnings > 0 ? ": a run succeeds, but see the warnings" : ": a run succeeds");
+}
+
+inline std::vector<CheckCase> check_cases() {
+  const std::string data = numbered(20);
+  const std::string utf8_data = [] {
+    std::string lines;
+    for (int i = 1; i <= 12; ++i) lines += "Caf\xC3\xA9 " + std::to_string(i) + "\r\n";
+    return lines;
+  }();
+  return {
+      {"a good directory", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", data}}, {}, {}, {summary_clean}, "", 0},
+      {"DIR given", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", ""}}, {}, {"{dir}"},
+       {"{dir}/LINES.DAT: error: the file holds no line; a run fails on it: give it a line of text at least",
+        summary(1, 0)},
+       "", 1},
+      {"no LINEPIK.CFG", {}, {}, {},
+       {"LINEPIK.CFG: error: cannot open LINEPIK.CFG: {reason}; a run shows \"Cannot open LINEPIK.CFG file\": make "
+        "LINEPIK.CFG in this directory, eight values a line each",
+        summary(1, 0)},
+       "", 1},
+      {"five values", {{"LINEPIK.CFG", cfg({"Thought", "LINES.DAT", "SCREEN.ANS", "SCREEN.TXT", "first"})},
+                       {"LINES.DAT", data}},
+       {}, {},
+       {"LINEPIK.CFG:5: error: LINEPIK.CFG ends after 5 of its 8 values; give it eight values, one a line, in the "
+        "order of the manual page",
+        summary(1, 0)},
+       "", 1},
+      {"LF line ends in LINEPIK.CFG", {{"LINEPIK.CFG", "a\nLINES.DAT\nS.ANS\n"}, {"LINES.DAT", data}}, {}, {},
+       {"LINEPIK.CFG:1: error: LINEPIK.CFG ends after 1 of its 8 values: lines ended by LF alone run together; "
+        "convert it with unix2dos; give it eight values, one a line, in the order of the manual page",
+        "LINEPIK.CFG: warning: lines end in LF alone, which ends no line: convert it with unix2dos", summary(1, 1)},
+       "", 1},
+      {"a colour name mistyped",
+       {{"LINEPIK.CFG", cfg({"Thought", "LINES.DAT", "SCREEN.ANS", "", "x", "y", "b.cyna", "lightblue"})},
+        {"LINES.DAT", data}},
+       {}, {},
+       {"LINEPIK.CFG:7: error: value 7 (title colour): \"b.cyna\" is no colour name (did you mean \"b.cyan\"?)",
+        "LINEPIK.CFG:8: error: value 8 (line colour): \"lightblue\" is no colour name; the names are in the manual "
+        "page",
+        summary(2, 0)},
+       "", 1},
+      {"a comma in value 5 moves the later values down",
+       {{"LINEPIK.CFG", cfg({"Word", "LINES.DAT", "SCREEN.ANS", "SCREEN.TXT", "Operations, board", "of the hour",
+                             "b.white", "cyan"})},
+        {"LINES.DAT", data}},
+       {}, {},
+       {"LINEPIK.CFG:6: error: value 7 (title colour): \"of the hour\" is no colour name; the comma in value 5 (MONO "
+        "first line) on line 5 moved the later values down: quote that value to keep the comma",
+        summary(1, 0)},
+       "", 1},
+      {"no screen file", {{"LINEPIK.CFG", cfg({"T", "LINES.DAT", "", "", "", "R", "red", "red"})}, {"LINES.DAT", data}},
+       {}, {},
+       {"LINEPIK.CFG:3: error: no screen file is named: value 3 (ANSI screen file) and value 4 (MONO screen file) "
+        "are both empty; a run shows \"No File Names Given In CFG\": name an ANSI or a MONO screen file",
+        summary(1, 0)},
+       "", 1},
+      {"no data file", {{"LINEPIK.CFG", usual_cfg()}}, {}, {},
+       {"LINEPIK.CFG:2: error: cannot open data file LINES.DAT: {reason}; a run shows \"Cannot open .DAT file\": "
+        "name the data file in value 2 (data file)",
+        summary(1, 0)},
+       "", 1},
+      {"a data line too long",
+       {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "one\r\n" + std::string(32767, 'x') + "\r\nthree\r\n"}}, {}, {},
+       {"LINES.DAT:2: error: line 2 is longer than 32766 bytes; a run fails on it: break it up", summary(1, 0)}, "", 1},
+      {"a screen's directory missing",
+       {{"LINEPIK.CFG", cfg({"T", "LINES.DAT", "gone/S.ANS", "S.TXT", "", "R", "red", "red"})}, {"LINES.DAT", data}},
+       {}, {},
+       {"LINEPIK.CFG:3: error: value 3 (ANSI screen file) gone/S.ANS cannot be written: {reason}; a run fails there: "
+        "make its directory, or let this user write it",
+        summary(1, 0)},
+       "", 1},
+      {"every error at once, in a run's order",
+       {{"LINEPIK.CFG", cfg({"  ", "MISSING.DAT", "gone/S.ANS", "", "", "", "bleu", "red"})}}, {}, {},
+       {"LINEPIK.CFG:7: error: value 7 (title colour): \"bleu\" is no colour name (did you mean \"blue\"?)",
+        "LINEPIK.CFG:2: error: cannot open data file MISSING.DAT: {reason}; a run shows \"Cannot open .DAT file\": "
+        "name the data file in value 2 (data file)",
+        "LINEPIK.CFG:1: error: the title, value 1 (title left) and value 6 (title right), is empty or only spaces; a "
+        "run fails after the draw: give the title a text",
+        "LINEPIK.CFG:3: error: value 3 (ANSI screen file) gone/S.ANS cannot be written: {reason}; a run fails there: "
+        "make its directory, or let this user write it",
+        summary(4, 0)},
+       "", 1},
+      {"LF line ends in the data file", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "one\ntwo\nthree\n"}}, {}, {},
+       {"LINES.DAT: warning: the file is one line: its lines end in LF alone, which ends no line; convert it with "
+        "unix2dos",
+        summary(0, 1)},
+       "", 0},
+      {"UTF-8 lines, listed up to ten",
+       {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", utf8_data}}, {}, {},
+       {"LINES.DAT:1: warning: line 1 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
+        "LINES.DAT:2: warning: line 2 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
+        "LINES.DAT:3: warning: line 3 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
+        "LINES.DAT:4: warning: line 4 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
+        "LINES.DAT:5: warning: line 5 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
+        "LINES.DAT:6: warning: line 6 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
+        "LINES.DAT:7: warning: line 7 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
+        "LINES.DAT:8: warning: line 8 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
+        "LINES.DAT:9: warning: line 9 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
+        "LINES.DAT:10: warning: line 10 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t "
+        "CP437//TRANSLIT",
+        "LINES.DAT:12: warning: 2 more lines up to this one are UTF-8, not listed one by one", summary(0, 11)},
+       "", 0},
+      {"byte-order marks, a control byte, blank and long lines",
+       {{"LINEPIK.CFG", "\xEF\xBB\xBF" + usual_cfg()},
+        {"LINES.DAT", "\xEF\xBB\xBFone\r\n   \r\nred \x1b[31mtext\r\n" + std::string(79, 'w') + "\r\n\r\nsix\r\n"}},
+       {}, {},
+       {"LINES.DAT:1: warning: the file begins with a UTF-8 byte-order mark, which shows in line 1: save it without "
+        "one",
+        "LINES.DAT:2: warning: line 2 is empty or only spaces; a run that draws it fails: give it a text or remove it",
+        "LINES.DAT:3: warning: line 3 holds ESC (0x1b), which reaches the ANSI screen raw: remove it",
+        "LINES.DAT:4: warning: line 4 is 79 bytes long, more than 78: it is not centred and the display wraps it",
+        "LINES.DAT:5: warning: line 5 is empty or only spaces; a run that draws it fails: give it a text or remove it",
+        "LINEPIK.CFG:1: warning: the file begins with a UTF-8 byte-order mark, which shows in the title: save it "
+        "without one",
+        summary(0, 6)},
+       "", 0},
+      {"lines after line 1,000", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1005)}}, {}, {},
+       {"LINES.DAT:1001: warning: the file holds 1005 lines; lines after line 1000 can never be drawn", summary(0, 1)},
+       "", 0},
+      {"a title over 78 bytes, UTF-8",
+       {{"LINEPIK.CFG", cfg({std::string(70, 't'), "LINES.DAT", "S.ANS", "", "", "Caf\xC3\xA9 ok", "red", "red"})},
+        {"LINES.DAT", data}},
+       {}, {},
+       {"LINEPIK.CFG:1: warning: the title, value 1 (title left) and value 6 (title right), is 79 bytes long, more "
+        "than 78: it is not centred and the display wraps it",
+        "LINEPIK.CFG:1: warning: the title is UTF-8, not code page 437: convert LINEPIK.CFG with iconv -f UTF-8 -t "
+        "CP437//TRANSLIT",
+        summary(0, 2)},
+       "", 0},
+      {"a name with control bytes is shown escaped",
+       {{"LINEPIK.CFG", cfg({"T", "NO\x1b[2JNE.DAT", "S.ANS", "", "", "R", "red", "red"})}}, {}, {},
+       {"LINEPIK.CFG:2: error: cannot open data file NO\\x1b[2JNE.DAT: {reason}; a run shows \"Cannot open .DAT "
+        "file\": name the data file in value 2 (data file)",
+        summary(1, 0)},
+       "", 1},
+      {"--at noon draws line 462", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1000)}}, {},
+       {"--at", "12:00:00.00"}, {summary_clean}, "12:00:00.00: line 462 of LINES.DAT: Line 462\n", 0},
+      {"--at with a small file: the clock must move", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "one\r\n"}}, {},
+       {"--at", "06:00:00.03"}, {summary_clean},
+       "06:00:00.03: no line: while the clock stands still at this hundredth no draw fits 1 line, so the line depends "
+       "on when the clock moves on\n",
+       0},
+      {"--spread over 30 starts", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1000)}}, {},
+       {"--spread", "06:00:00.00", "06:00:00.29"}, {summary_clean},
+       "06:00:00.00 to 06:00:00.29: 30 starts draw 19 distinct lines of the 1000 that can be drawn\n", 0},
+      {"--show: both screens, no colour to a pipe", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "Only line\r\n"}},
+       {}, {"--show"}, {summary_clean},
+       "\nANSI screen SCREEN.ANS:\n\n\n\n\n\n\n\n\n\n\n                             Thought  For Tonight\n\n"
+       "                                  Only line\n",
+       0},
+      {"--show: an error shows nothing", {{"LINEPIK.CFG", usual_cfg()}}, {}, {"--show"},
+       {"LINEPIK.CFG:2: error: cannot open data file LINES.DAT: {reason}; a run shows \"Cannot open .DAT file\": "
+        "name the data file in value 2 (data file)",
+        summary(1, 0)},
+       "", 1},
+      {"an unknown option", {}, {}, {"--fast"},
+       {"linepik-check: unknown option \"--fast\"",
+        "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]"},
+       "", 2},
+      {"a bad time", {}, {}, {"--at", "25:00:00.00"},
+       {"linepik-check: --at: \"25:00:00.00\" is no time of day of the form HH:MM:SS.hh",
+        "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]"},
+       "", 2},
+      {"DIR is a file", {{"afile", "x"}}, {}, {"{dir}/afile"}, {"linepik-check: {dir}/afile: {reason}"}, "", 2},
+      {"--help", {}, {}, {"--help"}, {}, "usage: linepik-check [--show]", 0},
+      {"--version", {}, {}, {"--version"}, {}, "linepik-check 2.0\n", 0},
+  };
+}
+
+// Whether `text` matches `pattern`, where "{reason}" matches any text.
+inline bool matches(const std::string& pattern, const std::string& text) {
+  const std::string hole = "{reason}";
+  const std::size_t at = pattern.find(hole);
+  if (at == std::string::npos) return pattern == text;
+  if (text.compare(0, at, pattern, 0, at) != 0) return false;
+  const std::string rest = pattern.substr(at + hole.size());
+  for (std::size_t from = at + 1; from <= text.size(); ++from) {
+    if (matches(rest, text.substr(from))) return true;
+  }
+  return false;
+}
+
+// Splits at LF; the last line's LF is required.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start) + "<no line end>");
+  return lines;
+}
+
+// With "{dir}" replaced by `directory`.
+inline std::string with_dir(std::string text, const std::string& directory) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, directory);
+  return text;
+}
+
+}  // namespace linepik::testing
