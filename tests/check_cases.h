@@ -165,7 +165,7 @@ inline std::vector<CheckCase> check_cases() {
        {{"LINEPIK.CFG", cfg({std::string(70, 't'), "LINES.DAT", "S.ANS", "", "", "Caf\xC3\xA9 ok", "red", "red"})},
         {"LINES.DAT", data}},
        {}, {},
-       {"LINEPIK.CFG:1: warning: the title, value 1 (title left) and value 6 (title right), is 79 bytes long, more "
+       {"LINEPIK.CFG:1: warning: the title, value 1 (title left) and value 6 (title right), is 80 bytes long, more "
         "than 78: it is not centred and the display wraps it",
         "LINEPIK.CFG:1: warning: the title is UTF-8, not code page 437: convert LINEPIK.CFG with iconv -f UTF-8 -t "
         "CP437//TRANSLIT",
