@@ -129,14 +129,6 @@ class Diagnostics {
   virtual void warning(std::string_view text) = 0;
 };
 
-// The process's standard output and standard error, as bytes.
-class Output {
- public:
-  virtual ~Output() = default;
-  virtual void write_out(std::string_view bytes) = 0;
-  virtual void write_err(std::string_view bytes) = 0;
-};
-
 // The seam as one run sees it.
 struct Platform {
   Console& console;

@@ -12,24 +12,10 @@
 
 #include "check/check_program.h"
 #include "posix/posix_clock.h"
+#include "posix/posix_console.h"
 #include "posix/posix_files.h"
 
 namespace {
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-}
-
-class StandardOutput final : public linepik::Output {
- public:
-  void write_out(std::string_view bytes) override { write_all(STDOUT_FILENO, bytes); }
-  void write_err(std::string_view bytes) override { write_all(STDERR_FILENO, bytes); }
-};
 
 bool enter_directory(const std::string& directory, std::string& error) {
   struct stat status {};
@@ -60,7 +46,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   linepik::PosixFiles files;
   linepik::PosixClock clock;
-  StandardOutput output;
+  linepik::PosixOutput output;
   return linepik::check_program(arguments, LINEPIK_VERSION,
                                 {files, clock, output, ::isatty(STDOUT_FILENO) == 1, enter_directory});
 }

@@ -11,4 +11,8 @@ namespace linepik {
 // as the file there calls for; null, with `error`, when refused.
 std::unique_ptr<ScreenFile> create_screen_file(const Text& name, std::string& error);
 
+// Whether create_screen_file could write `name` now, asked without
+// creating or opening anything for writing; false, with `error`, if not.
+bool check_screen_file(const Text& name, std::string& error);
+
 }  // namespace linepik
