@@ -241,4 +241,12 @@ inline std::string with_dir(std::string text, const std::string& directory) {
   return text;
 }
 
+// The directory as the report prints it: a backslash, Windows' separator
+// too, is doubled like every escape.
+inline std::string escaped_dir(const std::string& directory) {
+  std::string escaped;
+  for (const char c : directory) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return escaped;
+}
+
 }  // namespace linepik::testing

@@ -34,7 +34,7 @@ TEST(CheckProgram, EveryFixtureOfTheTable) {
     const std::vector<std::string> err = lines_of(run.err);
     ASSERT_EQ(c.err.size(), err.size()) << run.err;
     for (std::size_t k = 0; k < err.size(); ++k) {
-      EXPECT_TRUE(matches(with_dir(c.err[k], dir.path.string()), err[k])) << "line " << k + 1 << ": " << err[k];
+      EXPECT_TRUE(matches(with_dir(c.err[k], escaped_dir(dir.path.string())), err[k])) << "line " << k + 1 << ": " << err[k];
     }
     if (c.out_holds.empty()) {
       EXPECT_EQ("", run.out);

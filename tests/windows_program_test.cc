@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "check_cases.h"
 #include "support/bad_inputs.h"
 #include "support/expected_output.h"
 
@@ -122,11 +123,13 @@ Started start_program(const fs::path& name, const std::wstring& arguments, const
   return started;
 }
 
-ProgramRun run_linepik(const fs::path& directory) {
+// `program_name` beside this test, given `arguments` (one command-line text).
+ProgramRun run_linepik(const fs::path& directory, const fs::path& program_name = LINEPIK_BINARY,
+                       const std::wstring& arguments = L"ignored-argument") {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  const Started started = start_program(LINEPIK_BINARY, L"ignored-argument", directory, null);
+  const Started started = start_program(program_name, arguments, directory, null);
   ::CloseHandle(null);
   ProgramRun run;
   if (!started.ok) return run;
@@ -414,6 +417,36 @@ TEST(WindowsProgram, RunGivesUpOnADisplayHoldingTheScreenPastTheBound) {
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_GE(waited, 10.0);
   EXPECT_EQ(before, dir.contents());
+}
+
+// linepik-check.exe on the table of fixtures the POSIX build runs.
+TEST(WindowsCheckProgram, EveryFixtureOfTheTable) {
+  for (const CheckCase& c : check_cases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const std::string& name : c.directories) fs::create_directories(dir.path / name);
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+    const auto before = dir.contents();
+    std::wstring command;
+    for (const std::string& argument : c.arguments) {
+      const std::string word = with_dir(argument, dir.path.string());
+      command += L" \"" + std::wstring(word.begin(), word.end()) + L"\"";
+    }
+    const ProgramRun run = run_linepik(dir.path, LINEPIK_CHECK_BINARY, command);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(static_cast<DWORD>(c.status), run.status) << run.err;
+    const std::vector<std::string> err = lines_of(run.err);
+    ASSERT_EQ(c.err.size(), err.size()) << run.err;
+    for (std::size_t k = 0; k < err.size(); ++k) {
+      EXPECT_TRUE(matches(with_dir(c.err[k], escaped_dir(dir.path.string())), err[k])) << "line " << k + 1 << ": " << err[k];
+    }
+    if (c.out_holds.empty()) {
+      EXPECT_EQ("", run.out);
+    } else {
+      EXPECT_NE(std::string::npos, run.out.find(c.out_holds)) << run.out;
+    }
+    EXPECT_EQ(before, dir.contents()) << "the check wrote in the directory";
+  }
 }
 
 }  // namespace

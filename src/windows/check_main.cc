@@ -1,0 +1,128 @@
+// linepik-check on Windows: the wide arguments, the directory and the
+// console; everything else is the portable checker's.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "check/check_program.h"
+#include "windows/windows_clock.h"
+#include "windows/windows_console.h"
+#include "windows/windows_files.h"
+
+namespace {
+
+std::string utf8_of(const wchar_t* wide) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+  text.resize(static_cast<std::size_t>(size - 1));
+  return text;
+}
+
+std::wstring wide_of(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string reason(DWORD code) {
+  char text[512] = {};
+  const DWORD size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                      text, sizeof text, nullptr);
+  std::string message(text, size);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(code) : message;
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// The checker writes UTF-8; the Windows console takes UTF-16 from
+// WriteConsoleW, whatever its code page. Files and pipes get the bytes.
+class CheckOutput final : public linepik::Output {
+ public:
+  void write_out(std::string_view bytes) override { write(STD_OUTPUT_HANDLE, bytes, false); }
+  void write_err(std::string_view bytes) override { write(STD_ERROR_HANDLE, bytes, true); }
+
+ private:
+  void write(DWORD which, std::string_view bytes, bool error) {
+    const HANDLE handle = ::GetStdHandle(which);
+    if (is_console(handle)) {
+      const std::wstring wide = wide_of(bytes);
+      DWORD written = 0;
+      ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else if (error) {
+      bytes_.write_err(bytes);
+    } else {
+      bytes_.write_out(bytes);
+    }
+  }
+  linepik::WindowsOutput bytes_;
+};
+
+bool enter_directory(const std::string& directory, std::string& error) {
+  const std::wstring wide = wide_of(directory);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = reason(::GetLastError());
+    return false;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = reason(ERROR_DIRECTORY);
+    return false;
+  }
+  if (!::SetCurrentDirectoryW(wide.c_str())) {
+    error = reason(::GetLastError());
+    return false;
+  }
+  return true;
+}
+
+// Colours on the console through its escape sequences, for --show; the
+// mode it had comes back when the check ends.
+class ConsoleColours {
+ public:
+  ConsoleColours() : handle_(::GetStdHandle(STD_OUTPUT_HANDLE)) {
+    if (!::GetConsoleMode(handle_, &mode_)) return;
+    held_ = true;
+    enabled_ = ::SetConsoleMode(handle_, mode_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  }
+  ~ConsoleColours() {
+    if (held_) ::SetConsoleMode(handle_, mode_);
+  }
+  ConsoleColours(const ConsoleColours&) = delete;
+  ConsoleColours& operator=(const ConsoleColours&) = delete;
+  bool enabled() const { return enabled_; }
+
+ private:
+  HANDLE handle_;
+  DWORD mode_ = 0;
+  bool held_ = false;
+  bool enabled_ = false;
+};
+
+}  // namespace
+
+int main() {
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  int count = 0;
+  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int k = 1; words && k < count; ++k) arguments.push_back(utf8_of(words[k]));
+  if (words) ::LocalFree(words);
+
+  linepik::WindowsFiles files;
+  linepik::WindowsClock clock;
+  CheckOutput output;
+  const ConsoleColours colours;
+  return linepik::check_program(arguments, LINEPIK_VERSION, {files, clock, output, colours.enabled(), enter_directory});
+}
