@@ -34,6 +34,7 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "Depends does not name libc6"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/linepik usr/share/man/man1/linepik.1.gz \
+            usr/bin/linepik-check usr/share/man/man1/linepik-check.1.gz \
             usr/share/doc/linepik/copyright usr/share/doc/linepik/changelog.Debian.gz \
             usr/share/lintian/overrides/linepik \
             usr/share/doc/linepik/examples/LINEPIK.CFG usr/share/doc/linepik/examples/LINES.DAT \
@@ -44,12 +45,20 @@ done
 [ -x "$root/usr/bin/linepik" ] || fail "/usr/bin/linepik is not executable"
 # The packaged manual page is the one in the tree, compressed.
 gzip -dc "$root/usr/share/man/man1/linepik.1.gz" | cmp - "$source_dir/man/linepik.1" || fail "manual page differs"
+gzip -dc "$root/usr/share/man/man1/linepik-check.1.gz" | cmp - "$source_dir/man/linepik-check.1" ||
+  fail "linepik-check's manual page differs"
 # The example is CR LF byte for byte; packing must not change a byte.
 cmp "$source_dir/examples/LINEPIK.CFG" "$root/usr/share/doc/linepik/examples/LINEPIK.CFG" || fail "LINEPIK.CFG changed"
 cmp "$source_dir/examples/LINES.DAT" "$root/usr/share/doc/linepik/examples/LINES.DAT" || fail "LINES.DAT changed"
 
 work=$scratch/work
 cp -r "$root/usr/share/doc/linepik/examples" "$work"
+# The packaged checker finds nothing wrong with the packaged example.
+status=0
+"$root/usr/bin/linepik-check" "$work" >"$scratch/check.txt" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat "$scratch/check.txt"; fail "linepik-check exit status $status"; }
+grep -qx "linepik-check: no error, no warning: a run succeeds" "$scratch/check.txt" ||
+  { cat "$scratch/check.txt"; fail "linepik-check's report"; }
 status=0
 (cd "$work" && "$root/usr/bin/linepik" >"$scratch/out.txt" 2>"$scratch/err.txt" </dev/null) || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"

@@ -19,7 +19,8 @@ zips=("$scratch"/out/*.zip)
 echo "package: $(basename "${zips[0]}")"
 (cd "$scratch" && cmake -E tar xf "${zips[0]}")
 root=$(echo "$scratch"/linepik-*/)
-for file in linepik.exe linepik.html examples/LINEPIK.CFG examples/LINES.DAT examples/linepik-task.cmd; do
+for file in linepik.exe linepik.html linepik-check.exe linepik-check.html \
+            examples/LINEPIK.CFG examples/LINES.DAT examples/linepik-task.cmd; do
   [ -f "$root/$file" ] || fail "missing $file"
 done
 if [ -f "$source_dir/LICENSE" ]; then
@@ -33,6 +34,12 @@ cmp "$source_dir/examples/LINES.DAT" "$root/examples/LINES.DAT" || fail "LINES.D
   fail "linepik-task.cmd has lines without CR LF"
 
 work=$root/examples
+# The packaged checker finds nothing wrong with the packaged example.
+status=0
+(cd "$work" && "$@" "$root/linepik-check.exe" >"$scratch/check.txt" 2>&1 </dev/null) || status=$?
+[ "$status" -eq 0 ] || { cat "$scratch/check.txt"; fail "linepik-check exit status $status"; }
+grep -q "^linepik-check: no error, no warning: a run succeeds" "$scratch/check.txt" ||
+  { cat "$scratch/check.txt"; fail "linepik-check's report"; }
 status=0
 (cd "$work" && "$@" "$root/linepik.exe" >"$scratch/out.txt" 2>"$scratch/err.txt" </dev/null) || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
