@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "choice/data_file.h"
 #include "choice/random_generator.h"
@@ -212,10 +214,16 @@ std::string screen_for_display(std::string_view bytes, bool colours) {
 Spread draw_spread(const TimeOfDay& from, const TimeOfDay& to, std::int16_t line_count) {
   Spread spread;
   std::set<std::int16_t> lines;
+  // A draw at a standing clock depends on the time through its seed word
+  // alone: each of the 65,536 is drawn once at most.
+  constexpr std::int16_t not_drawn = -1;
+  std::vector<std::optional<std::int16_t>> by_seed(1 << 16, not_drawn);
   for (int hundredths = hundredths_of_day(from); hundredths <= hundredths_of_day(to); ++hundredths) {
     const TimeOfDay time{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
     ++spread.starts;
-    if (const auto line = draw_at_standing_clock(time, line_count)) {
+    std::optional<std::int16_t>& drawn = by_seed[seed_word(clock_time(time))];
+    if (drawn == not_drawn) drawn = draw_at_standing_clock(time, line_count);
+    if (const auto line = drawn) {
       lines.insert(*line);
     } else {
       ++spread.undetermined;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "check/check_files.h"
 #include "check/check_options.h"
 #include "check/check_program.h"
+#include "choice/random_generator.h"
 #include "support/fake_output.h"
 #include "support/fake_platform.h"
 
@@ -79,6 +82,27 @@ TEST(CheckReport, SpreadCountsEveryHundredth) {
   EXPECT_EQ(1u, one_line.distinct_lines);
   EXPECT_GT(one_line.undetermined, 0u) << "a file of one line leaves some starts to the moving clock";
   EXPECT_LT(one_line.undetermined, one_line.starts);
+}
+
+// The spread draws once per seed word: the same figures as a draw at
+// every hundredth, over ten minutes of a small file.
+TEST(CheckReport, SpreadAgreesWithADrawAtEveryHundredth) {
+  std::set<std::int16_t> lines;
+  std::size_t undetermined = 0;
+  for (int hundredths = 2160000; hundredths <= 2220000; ++hundredths) {
+    const auto line = draw_at_standing_clock(
+        {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100}, 3);
+    if (line) {
+      lines.insert(*line);
+    } else {
+      ++undetermined;
+    }
+  }
+  const Spread spread = draw_spread({6, 0, 0, 0}, {6, 10, 0, 0}, 3);
+  EXPECT_EQ(60001u, spread.starts);
+  EXPECT_EQ(lines.size(), spread.distinct_lines);
+  EXPECT_EQ(undetermined, spread.undetermined);
+  EXPECT_GT(undetermined, 0u);
 }
 
 // The checker opens files through the same seam as a run: whatever the
