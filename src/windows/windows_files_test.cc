@@ -314,5 +314,28 @@ TEST_F(WindowsFilesTest, ScreenNamesTheSystemRefusesAreRefusedAtOnce) {
   EXPECT_TRUE(fs::is_empty("screens"));
 }
 
+// check_screen looks only: it agrees with create_screen on what is
+// refused, and leaves the folder as it was.
+TEST_F(WindowsFilesTest, CheckScreenAgreesWithCreateAndCreatesNothing) {
+  fs::create_directory("screens");
+  write("old.txt", "old");
+  const std::pair<const char*, bool> cases[] = {
+      {"new.txt", true},          {"screens\\new.txt", true}, {"screens/new.txt", true}, {"old.txt", true},
+      {"missing\\screen.txt", false}, {"missing/screen.txt", false}, {"screens", false},
+  };
+  for (const auto& [name, accepted] : cases) {
+    SCOPED_TRACE(name);
+    error.clear();
+    EXPECT_EQ(accepted, files.check_screen(name, error)) << error;
+    EXPECT_EQ(accepted, error.empty()) << error;
+  }
+  EXPECT_EQ((std::vector<std::string>{"old.txt", "screens"}), names());
+  EXPECT_TRUE(fs::is_empty("screens"));
+  for (const auto& [name, accepted] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(accepted, files.create_screen(name, error) != nullptr) << "check and create disagree";
+  }
+}
+
 }  // namespace
 }  // namespace linepik
