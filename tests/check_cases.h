@@ -74,6 +74,13 @@ inline std::vector<CheckCase> check_cases() {
         "convert it with unix2dos; give it eight values, one a line, in the order of the manual page",
         "LINEPIK.CFG: warning: lines end in LF alone, which ends no line: convert it with unix2dos", summary(1, 1)},
        "", 1},
+      {"a value too long, its quote left open",
+       {{"LINEPIK.CFG", cfg({"Thought", "LINES.DAT", "\"S.ANS"}) + std::string(33000, 'x')}, {"LINES.DAT", data}},
+       {}, {},
+       {"LINEPIK.CFG:3: error: LINEPIK.CFG value 3 (ANSI screen file) is longer than 32767 bytes; shorten it, or "
+        "close its quotes",
+        summary(1, 0)},
+       "", 1},
       {"a colour name mistyped",
        {{"LINEPIK.CFG", cfg({"Thought", "LINES.DAT", "SCREEN.ANS", "", "x", "y", "b.cyna", "lightblue"})},
         {"LINES.DAT", data}},

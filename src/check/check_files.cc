@@ -90,7 +90,9 @@ void check_config_read(Files& files, CheckResult& result, Findings& findings) {
                          config_name + " in this directory, eight values a line each");
       return;
     }
-    std::string advice = "; give it eight values, one a line, in the order of the manual page";
+    const bool too_long = std::string_view(error.what()).find(" is longer than ") != std::string_view::npos;
+    const std::string advice = too_long ? "; shorten it, or close its quotes"
+                                        : "; give it eight values, one a line, in the order of the manual page";
     findings.error(config_name, std::max<std::size_t>(values.last_line, 1), error.what() + advice);
   }
   if (result.config.lone_lf_dropped) {
