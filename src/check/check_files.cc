@@ -1,10 +1,7 @@
 #include "check/check_files.h"
 
 #include <algorithm>
-#include <exception>
-#include <functional>
 #include <limits>
-#include <new>
 
 #include "choice/data_file.h"
 #include "choice/line_count.h"
