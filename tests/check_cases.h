@@ -15,7 +15,7 @@ struct CheckCase {
   const char* what;
   std::map<std::string, std::string> files;  // name in the fixture directory -> bytes
   std::vector<std::string> directories;      // made before the files
-  std::vector<std::string> arguments;        // "{dir}" stands for the fixture directory
+  std::vector<std::string> arguments;        // the program starts in the fixture directory
   // Standard error line by line; "{reason}" matches any system's wording.
   std::vector<std::string> err;
   std::string out_holds;  // a part of standard output; empty for none at all
@@ -53,8 +53,8 @@ inline std::vector<CheckCase> check_cases() {
   }();
   return {
       {"a good directory", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", data}}, {}, {}, {summary_clean}, "", 0},
-      {"DIR given", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", ""}}, {}, {"{dir}"},
-       {"{dir}/LINES.DAT: error: the file holds no line; a run fails on it: give it a line of text at least",
+      {"DIR given", {{"sub/LINEPIK.CFG", usual_cfg()}, {"sub/LINES.DAT", ""}}, {"sub"}, {"sub"},
+       {"sub/LINES.DAT: error: the file holds no line; a run fails on it: give it a line of text at least",
         summary(1, 0)},
        "", 1},
       {"no LINEPIK.CFG", {}, {}, {},
@@ -212,7 +212,8 @@ inline std::vector<CheckCase> check_cases() {
        {"linepik-check: --at: \"25:00:00.00\" is no time of day of the form HH:MM:SS.hh",
         "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]"},
        "", 2},
-      {"DIR is a file", {{"afile", "x"}}, {}, {"{dir}/afile"}, {"linepik-check: {dir}/afile: {reason}"}, "", 2},
+      {"DIR is a file", {{"afile", "x"}}, {}, {"afile"}, {"linepik-check: afile: {reason}"}, "", 2},
+      {"DIR missing", {}, {}, {"gone"}, {"linepik-check: gone: {reason}"}, "", 2},
       {"--help", {}, {}, {"--help"}, {}, "usage: linepik-check [--show]", 0},
       {"--version", {}, {}, {"--version"}, {}, "linepik-check 2.0\n", 0},
   };
@@ -240,20 +241,6 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   }
   if (start < text.size()) lines.push_back(text.substr(start) + "<no line end>");
   return lines;
-}
-
-// With "{dir}" replaced by `directory`.
-inline std::string with_dir(std::string text, const std::string& directory) {
-  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, directory);
-  return text;
-}
-
-// The directory as the report prints it: a backslash, Windows' separator
-// too, is doubled like every escape.
-inline std::string escaped_dir(const std::string& directory) {
-  std::string escaped;
-  for (const char c : directory) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  return escaped;
 }
 
 }  // namespace linepik::testing

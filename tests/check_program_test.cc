@@ -26,15 +26,13 @@ TEST(CheckProgram, EveryFixtureOfTheTable) {
     for (const std::string& name : c.directories) fs::create_directories(dir.path / name);
     for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
     const auto before = files_in(dir.path);
-    std::vector<std::string> arguments;
-    for (const std::string& argument : c.arguments) arguments.push_back(with_dir(argument, dir.path.string()));
-    const ProgramRun run = run_linepik_check(dir.path, arguments);
+    const ProgramRun run = run_linepik_check(dir.path, c.arguments);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(c.status, run.status) << run.err;
     const std::vector<std::string> err = lines_of(run.err);
     ASSERT_EQ(c.err.size(), err.size()) << run.err;
     for (std::size_t k = 0; k < err.size(); ++k) {
-      EXPECT_TRUE(matches(with_dir(c.err[k], escaped_dir(dir.path.string())), err[k])) << "line " << k + 1 << ": " << err[k];
+      EXPECT_TRUE(matches(c.err[k], err[k])) << "line " << k + 1 << ": " << err[k];
     }
     if (c.out_holds.empty()) {
       EXPECT_EQ("", run.out);

@@ -429,8 +429,7 @@ TEST(WindowsCheckProgram, EveryFixtureOfTheTable) {
     const auto before = dir.contents();
     std::wstring command;
     for (const std::string& argument : c.arguments) {
-      const std::string word = with_dir(argument, dir.path.string());
-      command += L" \"" + std::wstring(word.begin(), word.end()) + L"\"";
+      command += L" \"" + std::wstring(argument.begin(), argument.end()) + L"\"";
     }
     const ProgramRun run = run_linepik(dir.path, LINEPIK_CHECK_BINARY, command);
     ASSERT_FALSE(run.timed_out);
@@ -438,7 +437,7 @@ TEST(WindowsCheckProgram, EveryFixtureOfTheTable) {
     const std::vector<std::string> err = lines_of(run.err);
     ASSERT_EQ(c.err.size(), err.size()) << run.err;
     for (std::size_t k = 0; k < err.size(); ++k) {
-      EXPECT_TRUE(matches(with_dir(c.err[k], escaped_dir(dir.path.string())), err[k])) << "line " << k + 1 << ": " << err[k];
+      EXPECT_TRUE(matches(c.err[k], err[k])) << "line " << k + 1 << ": " << err[k];
     }
     if (c.out_holds.empty()) {
       EXPECT_EQ("", run.out);
