@@ -102,8 +102,9 @@ void show_screens(const CheckSeam& seam, const CheckResult& result) {
   }
   const ScreenTexts texts{*result.title, line_text};
   PreviewFiles preview(seam.files);
-  if (!settings.ansi_file.empty()) write_ansi_screen(preview, settings, texts, *result.colours);
-  if (!settings.mono_file.empty()) write_mono_screen(preview, settings, texts);
+  Warnings unused;  // screens in memory are never synced
+  if (!settings.ansi_file.empty()) write_ansi_screen(preview, settings, texts, *result.colours, unused);
+  if (!settings.mono_file.empty()) write_mono_screen(preview, settings, texts, unused);
   std::string out = "Line " + std::to_string(line_number) + " of " + display_text(settings.data_file) +
                     ", drawn at " + time_text(now) + ".\n";
   for (std::size_t k = 0; k < preview.screens.size(); ++k) {
