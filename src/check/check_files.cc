@@ -5,7 +5,7 @@
 
 #include "choice/data_file.h"
 #include "choice/line_count.h"
-#include "choice/line_reader.h"
+#include "choice/line_scan.h"
 #include "common/failure.h"
 #include "common/text_checks.h"
 #include "config/colour.h"
@@ -168,16 +168,14 @@ void check_colours(CheckResult& result, Findings& findings) {
 // Line by line through the first lines that a draw can pick, by the line
 // rule, for what a run's screens would show wrong.
 void check_data_lines(DataFile& data, std::int16_t lines, Findings& findings) {
-  ByteReader bytes = make_byte_reader(*data.file, data.name, 512);
-  LineReader reader{std::move(bytes)};
   const Text& name = data.name;
   LineList blank(findings, name, "are empty or only spaces");
   LineList utf8(findings, name, "are UTF-8");
   LineList control(findings, name, "hold control bytes");
   LineList wide(findings, name, "are longer than " + std::to_string(centring_width) + " bytes");
-  const auto last = static_cast<std::size_t>(std::min<std::int64_t>(lines, choosable_lines));
-  for (std::size_t number = 1; number <= last; ++number) {
-    const Text line = read_line(reader);
+  const auto last = std::min<std::int64_t>(lines, choosable_lines);
+  visit_lines(data, last, [&](std::int64_t line_number, const Text& line) {
+    const auto number = static_cast<std::size_t>(line_number);
     const bool mark = number == 1 && starts_with_byte_order_mark(line);
     if (mark) {
       findings.warning(name, 1, "the file begins with a UTF-8 byte-order mark, which shows in line 1: save it without one");
@@ -186,7 +184,7 @@ void check_data_lines(DataFile& data, std::int16_t lines, Findings& findings) {
     if (first == Text::npos) {
       blank.add(number, "line " + std::to_string(number) + " is empty or only spaces; a run that draws it fails: "
                                                              "give it a text or remove it");
-      continue;
+      return;
     }
     const std::size_t length = line.find_last_not_of(' ') + 1 - first;
     if (length > static_cast<std::size_t>(centring_width)) {
@@ -200,19 +198,13 @@ void check_data_lines(DataFile& data, std::int16_t lines, Findings& findings) {
       control.add(number, "line " + std::to_string(number) + " holds " + control_name(*byte) +
                               ", which reaches the ANSI screen raw: remove it");
     }
-  }
+  });
 }
 
-// The line over the limit, found by reading line by line to it.
+// The line over the limit, found by the same scan.
 std::size_t long_line_number(DataFile& data) {
-  LineReader reader{make_byte_reader(*data.file, data.name, 512)};
-  for (std::size_t number = 1;; ++number) {
-    try {
-      read_line(reader);
-    } catch (const StageError& error) {
-      return std::string_view(error.what()) == line_too_long(data.name) ? number : 0;
-    }
-  }
+  const std::int64_t number = visit_lines(data, std::numeric_limits<std::int64_t>::max(), [](std::int64_t, const Text&) {});
+  return static_cast<std::size_t>(number);
 }
 
 void check_data(Files& files, CheckResult& result, Findings& findings) {

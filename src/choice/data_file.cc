@@ -177,4 +177,36 @@ Text read_line_at(DataFile& data, std::int16_t line_number) {
   return line;
 }
 
+std::int64_t visit_lines(DataFile& data, std::int64_t last,
+                         const std::function<void(std::int64_t number, const Text& line)>& visit) {
+  const ReadBlock block(data.stamp.size);
+  LineScan scan;
+  Text line;
+  std::int64_t number = 1;
+  try {
+    for (std::uint64_t offset = 0; number <= last;) {
+      std::string error;
+      const auto count = data.file->read_at(offset, block.bytes().data(), block.bytes().size(), error);
+      if (!count) throw StageError("cannot read " + data.name + ": " + error);
+      if (*count == 0) break;
+      offset += *count;
+      std::string_view bytes(block.bytes().data(), *count);
+      const void* ctrl_z_at = std::memchr(bytes.data(), ctrl_z, bytes.size());
+      if (ctrl_z_at) bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(ctrl_z_at) - bytes.data()));
+      while (!bytes.empty() && number <= last) {
+        const std::int64_t ended = scan.lines_ended;
+        bytes.remove_prefix(collect_line(scan, bytes, line));
+        if (scan.lines_ended == ended) break;  // the line goes on in the next block
+        visit(number++, line);
+        line.clear();
+      }
+      if (ctrl_z_at) break;
+    }
+  } catch (const LineTooLong&) {
+    return number;
+  }
+  if (number <= last && scan.open.begun) visit(number, line);  // the last line, without a line end
+  return 0;
+}
+
 }  // namespace linepik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,5 +52,12 @@ void add_count_warnings(const Text& name, const LineCount& count, Warnings& warn
 // above, when the file has fewer lines, and when it changed since it was
 // opened: its lines may no longer be the ones counted.
 Text read_line_at(DataFile& data, std::int16_t line_number);
+
+// Lines 1 to `last` in order, by the same scan as read_line_at, each
+// handed to `visit` with its number; fewer when the file has fewer. Returns
+// the number of the first line longer than max_line_length, where it
+// stops, or 0. Throws StageError on a read error.
+std::int64_t visit_lines(DataFile& data, std::int64_t last,
+                         const std::function<void(std::int64_t number, const Text& line)>& visit);
 
 }  // namespace linepik

@@ -70,6 +70,43 @@ TEST(DataFile, LineRule) {
   }
 }
 
+// Every line in turn, as the checker reads them.
+std::vector<std::string> visited(FakeFiles& fake, std::int64_t last = 1000) {
+  DataFile data = open_data_file(fake, "d");
+  std::vector<std::string> lines;
+  const std::int64_t too_long = visit_lines(data, last, [&](std::int64_t number, const Text& line) {
+    EXPECT_EQ(static_cast<std::int64_t>(lines.size()) + 1, number);
+    lines.push_back(line);
+  });
+  EXPECT_EQ(0, too_long);
+  return lines;
+}
+
+TEST(DataFile, VisitingEveryLineFollowsTheLineRule) {
+  for (const auto& c : line_cases) {
+    for (const std::size_t largest_read : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {
+      SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(largest_read));
+      FakeFiles fake;
+      fake.contents["d"] = c.bytes;
+      fake.largest_read = largest_read;
+      EXPECT_EQ(c.lines, visited(fake));
+    }
+  }
+  FakeFiles fake;
+  fake.contents["d"] = std::string(511, 'a') + "\r\nb\r\nc";
+  EXPECT_EQ((std::vector<std::string>{std::string(511, 'a'), "b"}), visited(fake, 2)) << "no further than asked";
+  EXPECT_EQ((std::vector<std::string>{std::string(511, 'a'), "b", "c"}), visited(fake));
+}
+
+TEST(DataFile, VisitingStopsAtTheLineTooLong) {
+  FakeFiles fake;
+  fake.contents["d"] = "a\r\nb\r\n" + std::string(max_line_length + 1, 'x') + "\r\nd\r\n";
+  DataFile data = open_data_file(fake, "d");
+  std::vector<std::string> lines;
+  EXPECT_EQ(3, visit_lines(data, 1000, [&](std::int64_t, const Text& line) { lines.push_back(line); }));
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), lines);
+}
+
 TEST(DataFile, CrLfAcrossABlockBoundary) {
   FakeFiles fake;
   fake.contents["d"] = std::string(511, 'a') + "\r\nb\r\n";
