@@ -206,7 +206,7 @@ TEST(BadInput, Configuration) {
       // fields, both screens named; random bytes name no colour.
       {"random bytes, eight fields",
        [](const fs::path& d) { write_config(d, random_bytes(20261222, 4096)); }, colour_failure,
-       "linepik: LINEPIK.CFG value 7 (title colour): \"\\xa4", {}},
+       "linepik: LINEPIK.CFG value 7 (title colour) on line 4: \"\\xa4", {}},
   };
   const std::string one_field = random_bytes(1, 4096);
   ASSERT_EQ(54u, one_field.find('\x1a'));

@@ -38,7 +38,7 @@ std::vector<BadInput> bad_inputs_of_every_platform() {
          write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono first", "World", "mauve",
                                      "cyan"}));
        },
-       colour_failure, "linepik: LINEPIK.CFG value 7 (title colour): \"mauve\" is no colour name\n", {}},
+       colour_failure, "linepik: LINEPIK.CFG value 7 (title colour) on line 7: \"mauve\" is no colour name\n", {}},
       // The data file.
       {"data file missing", [](const fs::path& d) { fs::remove(d / "lines.dat"); }, data_failure,
        "linepik: cannot open data file lines.dat: ", {}},
