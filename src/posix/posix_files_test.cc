@@ -85,7 +85,8 @@ TEST_F(PosixFilesReading, StampTellsARewrittenFileApart) {
 
   // The same size, written again a second later.
   write("lines.dat", "two\r\n");
-  const timespec later[2] = {{0, UTIME_OMIT}, {before->modified_ns / 1'000'000'000 + 1, 0}};
+  // time_t is 32 bits on some processors (armhf).
+  const timespec later[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(before->modified_ns / 1'000'000'000 + 1), 0}};
   ASSERT_EQ(0, ::utimensat(AT_FDCWD, path("lines.dat").c_str(), later, 0));
   const auto rewritten = file->stamp(error);
   ASSERT_TRUE(rewritten) << error;

@@ -1,0 +1,6 @@
+# 32-bit ARM Linux, hard-float (Debian's armhf: ARMv7, VFPv3-D16, NEON not
+# assumed): apt-get install -y g++-arm-linux-gnueabihf qemu-user
+set(CMAKE_SYSTEM_PROCESSOR armv7l)
+set(LINEPIK_CROSS_TRIPLE arm-linux-gnueabihf)
+set(LINEPIK_QEMU_ARCH arm)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
