@@ -37,7 +37,7 @@ done
 
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct)
-export TZ=UTC LC_ALL=C
+export LC_ALL=C
 umask 022
 work=$src/build-release
 rm -rf "$work"
@@ -114,7 +114,7 @@ windows_archive() {
   rm -f "$dist/$name.zip"
   # Sorted names, no folder entries, no owner or extra time fields; with
   # TZ=UTC the stored DOS times are the commit's.
-  (cd "$stage" && find "$name" -type f | sort | zip -q -9 -X -D -@ "$dist/$name.zip")
+  (cd "$stage" && find "$name" -type f | sort | TZ=UTC zip -q -9 -X -D -@ "$dist/$name.zip")
   produced+=("$name.zip")
 }
 

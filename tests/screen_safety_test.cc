@@ -374,7 +374,9 @@ TEST_F(AsRoot, AnotherUsersScreenInAStickyDirectoryIsWrittenInPlace) {
 
 // Any limit at which the program starts at all ends in a report of the
 // stage in force, exit status 0: never an abort. Below about 2.7 MB the
-// dynamic loader itself cannot map the C library.
+// dynamic loader itself cannot map the C library; a static program starts
+// in less, and below about 1.5 MB its C library's start code fails before
+// main, on SIGSEGV or with status 127.
 TEST(LowMemory, EveryRunThatStartsEndsWithItsMessage) {
 #if LINEPIK_SANITIZED || LINEPIK_EMULATED
   GTEST_SKIP() << "a sanitizer build or an emulator needs far more address space";
@@ -383,7 +385,7 @@ TEST(LowMemory, EveryRunThatStartsEndsWithItsMessage) {
   const std::vector<std::string> endings{"", config_failure, data_failure, ansi_finished + data_failure,
                                          both_finished};
   int failures_reported = 0;
-  for (rlim_t kib = 2400; kib <= 4000; kib += 25) {
+  for (rlim_t kib = LINEPIK_STATIC_PROGRAM ? 1000 : 2400; kib <= 4000; kib += 25) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
     TempDir dir;
     prepare(dir);
@@ -398,6 +400,7 @@ TEST(LowMemory, EveryRunThatStartsEndsWithItsMessage) {
     });
     // The dynamic loader's own failures end with status 127 before main.
     if (run.status == 127 && run.out.empty()) continue;
+    if (LINEPIK_STATIC_PROGRAM && run.signal == SIGSEGV && run.out.empty() && run.err.empty()) continue;
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(0, run.signal);
     const bool banner_cut = run.out.size() < banner_prefix.size() && banner_prefix.starts_with(run.out);

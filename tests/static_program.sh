@@ -32,6 +32,8 @@ trap 'rm -rf "$scratch"' EXIT
 run=$scratch/run
 cp -r "$examples" "$run"
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+# With TZ unset the C library reads the zone from /etc/localtime alone.
+unset TZ
 if [ $# -gt 0 ]; then
   (cd "$run" && "$@" -strace "$program" >"$scratch/out.txt" 2>"$scratch/trace.txt" </dev/null) || fail "run under $1"
 elif command -v strace >/dev/null; then
