@@ -10,11 +10,17 @@
 #     screens) on tmpfs, where a screen's sync costs next to nothing and
 #     the run's own cost shows, and on the disk;
 #   - 1 GiB of each other input shape (bench/data_lines.h), with its time
-#     per byte against CR LF text.
+#     per byte against CR LF text;
+#   - start-up, on the 1,000 lines on tmpfs: the static program of
+#     STATIC_BUILD_DIR against wc -l and against an empty static C
+#     program, the floor of starting any process, alternating run by run
+#     (bench/alternate.sh).
 #
-#   bench/compare.sh [BUILD_DIR]     (default: build; needs linepik and
-#                                     linepik_make_data built there, which
-#                                     takes -DLINEPIK_BENCH=ON)
+#   bench/compare.sh [BUILD_DIR [STATIC_BUILD_DIR]]
+#     BUILD_DIR (default build) needs linepik and linepik_make_data built
+#     there, which takes -DLINEPIK_BENCH=ON; STATIC_BUILD_DIR (default
+#     build-static) a linepik built with -DLINEPIK_STATIC=ON, and cc for
+#     the empty program.
 #
 # Uses hyperfine when installed (apt-get install -y hyperfine), else plain
 # repeated timing; peak memory comes from /usr/bin/time -v (apt package
@@ -22,6 +28,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
+static_linepik=${2:-build-static}/linepik
 linepik=$build/linepik
 make_data=$build/linepik_make_data
 for program in "$linepik" "$make_data"; do
@@ -172,6 +179,22 @@ if [[ -d /dev/shm && -w /dev/shm ]]; then
   commands+=("$linepik")
   data=$work/data.dat make_run_dir "$work/run-disk"
   time_case 200
+
+  echo "Start-up, 1,000 lines, all on tmpfs: the static program, alternating run by run (hyperfine -N)"
+  if ! command -v hyperfine >/dev/null; then
+    echo "  hyperfine not found (apt-get install -y hyperfine): left out"
+  elif [[ ! -x $static_linepik ]]; then
+    echo "  no $static_linepik: configure a build with -DLINEPIK_STATIC=ON there: left out"
+  else
+    static_linepik=$(cd "$(dirname "$static_linepik")" && pwd)/linepik
+    printf 'int main(void) { return 0; }\n' >"$work/empty.c"
+    ${CC:-cc} -O2 -static-pie -o "$work/empty" "$work/empty.c" 2>/dev/null || ${CC:-cc} -O2 -static -o "$work/empty" "$work/empty.c"
+    (cd "$run" && "$static_linepik" >"$run/console.txt" 2>&1)
+    grep -q DONE "$run/console.txt" || { echo "$static_linepik did not finish its run" >&2; exit 1; }
+    bench/alternate.sh 500 "$run" "static linepik" "$static_linepik" "wc -l" "wc -l $data"
+    bench/alternate.sh 500 "$run" "static linepik" "$static_linepik" "empty static C program" "$work/empty"
+  fi
+  echo
 else
   echo "  no writable /dev/shm: the tmpfs case is left out"
 fi
