@@ -330,12 +330,29 @@ std::size_t scan_sse2(LineScan& scan, const char* bytes, std::size_t size, ToThe
   return scan_words<masks_sse2, Bytes16>(scan, bytes, size, to);
 }
 
+#if !defined(LINEPIK_SCAN_SSE2)
+// AVX2 with POPCNT and BMI, and the system keeping the 256-bit registers
+// (XCR0's SSE and AVX bits): two CPUID instructions, asked only when a
+// scan first runs. The compiler's own feature test asks for every feature
+// at start-up, and in a virtual machine each CPUID costs microseconds.
+// A processor with AVX and XSAVE has leaf 13 (XSAVE's), so leaf 7 is there.
+[[gnu::target("xsave")]] bool processor_has_avx2() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  __asm__("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx), "=d"(edx) : "a"(1), "c"(0));
+  constexpr unsigned popcnt = 1u << 23, osxsave = 1u << 27, avx = 1u << 28;
+  if ((ecx & (popcnt | osxsave | avx)) != (popcnt | osxsave | avx)) return false;
+  if ((__builtin_ia32_xgetbv(0) & 6) != 6) return false;
+  __asm__("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx), "=d"(edx) : "a"(7), "c"(0));
+  constexpr unsigned bmi = 1u << 3, avx2 = 1u << 5;
+  return (ebx & (bmi | avx2)) == (bmi | avx2);
+}
+#endif
+
 std::size_t scan(LineScan& scan, std::string_view bytes, ToTheEnd to) {
 #if defined(LINEPIK_SCAN_SSE2)
   constexpr bool avx2 = false;
 #else
-  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                           __builtin_cpu_supports("bmi");
+  static const bool avx2 = processor_has_avx2();
 #endif
   return avx2 ? scan_avx2(scan, bytes.data(), bytes.size(), to) : scan_sse2(scan, bytes.data(), bytes.size(), to);
 }
