@@ -75,6 +75,7 @@ std::vector<PartScan> scan_parts(DataFile& data, const std::vector<FilePart>& pa
   // back, whether or not the return moves it.
   for (std::jthread& thread : threads) thread.join();
 #endif
+  data.block = std::move(blocks.front());
   return found;
 }
 
@@ -138,7 +139,8 @@ void add_count_warnings(const Text& name, const LineCount& count, Warnings& warn
 Text read_line_at(DataFile& data, std::int16_t line_number) {
   check_unchanged(data);
   // Skips to the line by the scan, then collects it; reads stop there.
-  const ReadBlock block(data.stamp.size);
+  if (!data.block) data.block.emplace(data.stamp.size);
+  const ReadBlock& block = *data.block;
   // The last mark that the line begins after; the line open at a mark may
   // have begun before it.
   LineMark from;

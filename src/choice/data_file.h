@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "choice/line_count.h"
+#include "choice/part_scan.h"
 #include "common/failure.h"
 #include "common/platform.h"
 #include "common/text.h"
@@ -28,6 +30,10 @@ struct DataFile {
   // Where count_lines' parts began: read_line_at starts at the last one
   // before its line instead of at the start of the file.
   std::vector<LineMark> marks;
+  // The count's first block, which read_line_at reads into again: its
+  // pages are the program's already, where a new block would take fresh
+  // ones (the time zone read in between takes the freed block's place).
+  std::optional<ReadBlock> block;
 };
 
 // Throws StageError when the file cannot be opened.
