@@ -19,9 +19,10 @@ for ((round = 0; round < rounds; round++)); do
   if ((round % 2 == 0)); then order=("$command_a" "$command_b") files=(a b); else order=("$command_b" "$command_a") files=(b a); fi
   (cd "$dir" && hyperfine -N --style none --warmup 1 --runs 1 --export-csv "$scratch/round.csv" \
     "${order[@]}" >/dev/null 2>"$scratch/err") || { cat "$scratch/err" >&2; exit 1; }
-  # One run each: the mean is that run's time.
-  awk -F, 'NR == 2 {print $2}' "$scratch/round.csv" >>"$scratch/${files[0]}"
-  awk -F, 'NR == 3 {print $2}' "$scratch/round.csv" >>"$scratch/${files[1]}"
+  # One run each: the mean is that run's time, counted from the end of
+  # the line (a command with a comma is quoted).
+  awk -F, 'NR == 2 {print $(NF - 6)}' "$scratch/round.csv" >>"$scratch/${files[0]}"
+  awk -F, 'NR == 3 {print $(NF - 6)}' "$scratch/round.csv" >>"$scratch/${files[1]}"
 done
 
 median() { sort -g "$1" | awk '{t[NR] = $1} END {print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2}'; }

@@ -95,7 +95,9 @@ time_case() {
         cat "$work/hyperfine.err" >&2
         exit 1
       fi
-      awk -F, 'NR == 2 {print $4}' "$work/one.csv" >>"$csv"
+      # The median, counted from the end: a name with a comma is quoted in
+      # the CSV, and its comma would shift the columns counted from the start.
+      awk -F, 'NR == 2 {print $(NF - 4)}' "$work/one.csv" >>"$csv"
       grep -q outliers "$work/hyperfine.err" && names[i]+=" *"
     done
   else
