@@ -23,6 +23,15 @@ inline int open_retrying(const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// The same, relative to an open directory.
+inline int open_at_retrying(int directory, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(directory, name, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 class Descriptor {
  public:
   explicit Descriptor(int fd = -1) : fd_(fd) {}

@@ -5,6 +5,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/vfs.h>
 #endif
 
 #include <cerrno>
@@ -27,9 +28,11 @@ HeldLink::~HeldLink() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool HeldLink::open(const std::string& path) {
+bool HeldLink::open(const std::string& path) { return open(AT_FDCWD, path); }
+
+bool HeldLink::open(int directory, const std::string& name) {
   do {
-    fd_ = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    fd_ = ::openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
   return fd_ >= 0;
 }
@@ -37,6 +40,20 @@ bool HeldLink::open(const std::string& path) {
 bool HeldLink::status(struct stat& status) const { return ::fstat(fd_, &status) == 0; }
 
 ssize_t HeldLink::read(char* into, std::size_t size) const { return ::readlinkat(fd_, "", into, size); }
+
+int open_directory(int directory, const char* name, bool follow) {
+  int fd;
+  do {
+    fd = ::openat(directory, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool on_process_file_system(int directory) {
+  constexpr long process_file_system = 0x9fa0;  // PROC_SUPER_MAGIC
+  struct statfs system {};
+  return ::fstatfs(directory, &system) == 0 && static_cast<long>(system.f_type) == process_file_system;
+}
 
 #else
 
@@ -49,15 +66,32 @@ std::int64_t modified_ns(const struct stat& status) { return std::int64_t{status
 
 HeldLink::~HeldLink() = default;
 
-bool HeldLink::open(const std::string& path) {
+bool HeldLink::open(const std::string& path) { return open(AT_FDCWD, path); }
+
+bool HeldLink::open(int directory, const std::string& name) {
   struct stat ignored {};
-  path_ = path;
-  return ::lstat(path.c_str(), &ignored) == 0;
+  directory_ = directory;
+  path_ = name;
+  return ::fstatat(directory, name.c_str(), &ignored, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool HeldLink::status(struct stat& status) const { return ::lstat(path_.c_str(), &status) == 0; }
+bool HeldLink::status(struct stat& status) const {
+  return ::fstatat(directory_, path_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
-ssize_t HeldLink::read(char* into, std::size_t size) const { return ::readlink(path_.c_str(), into, size); }
+ssize_t HeldLink::read(char* into, std::size_t size) const {
+  return ::readlinkat(directory_, path_.c_str(), into, size);
+}
+
+int open_directory(int directory, const char* name, bool follow) {
+  int fd;
+  do {
+    fd = ::openat(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool on_process_file_system(int) { return false; }
 
 #endif
 

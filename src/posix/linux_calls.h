@@ -3,6 +3,7 @@
 // The calls of the POSIX layer that Linux does better than POSIX says, each
 // with a portable POSIX fallback for other systems.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -31,6 +32,8 @@ class HeldLink {
 
   // Each false with errno set.
   bool open(const std::string& path);
+  // The link `name` in the open `directory`.
+  bool open(int directory, const std::string& name);
   bool status(struct stat& status) const;
   // The target's length, or -1; like readlink(2), not NUL-terminated.
   ssize_t read(char* into, std::size_t size) const;
@@ -39,8 +42,20 @@ class HeldLink {
 #if defined(__linux__)
   int fd_ = -1;
 #else
+  int directory_ = AT_FDCWD;
   std::string path_;
 #endif
 };
+
+// A directory held only to walk from and to open names in: on Linux an
+// O_PATH descriptor, which needs no read permission, as the system's own
+// walk needs none; elsewhere one open for reading. `follow` lets the
+// system follow `name` when it is a link. -1 with errno set.
+int open_directory(int directory, const char* name, bool follow);
+
+// Whether `directory` is on the process file system (/proc) of Linux,
+// whose links (/proc/self/fd/1) are no paths: only the kernel opens
+// what they stand for.
+bool on_process_file_system(int directory);
 
 }  // namespace linepik

@@ -1,0 +1,291 @@
+#include "posix/safe_path.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "posix/linux_calls.h"
+
+namespace linepik {
+namespace {
+
+// As many links as the kernel follows in one name.
+constexpr int most_links = 40;
+
+// The components of `name` in order, put in front of `left`. Empty ones
+// and "." go, except at the end: a name that ends in "/" or "/." ends in
+// ".", so that its last part must be a directory.
+void push_components(std::string_view name, std::deque<std::string>& left) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = name.find('/', start);
+    const bool final = end == std::string_view::npos;
+    const std::string_view part = name.substr(start, final ? std::string_view::npos : end - start);
+    if (part.empty() || part == ".") {
+      if (final && (part == "." || start > 0)) parts.emplace_back(".");
+    } else {
+      parts.emplace_back(part);
+    }
+    if (final) break;
+    start = end + 1;
+  }
+  left.insert(left.begin(), parts.begin(), parts.end());
+}
+
+std::string joined(const std::string& directory, const std::string& leaf) {
+  if (directory.empty()) return leaf;
+  return directory.ends_with('/') ? directory + leaf : directory + "/" + leaf;
+}
+
+// The current directory as getcwd() names it; "." when it cannot.
+std::string current_directory() {
+  char name[PATH_MAX];
+  return ::getcwd(name, sizeof name) ? name : ".";
+}
+
+std::string shown(const std::string& directory) { return directory.empty() ? current_directory() : directory; }
+
+const char* const own_user_fix = ", or run the job as a user of its own";
+
+// Whether nobody but root can replace `entry` in `directory`: the
+// directory is root's and writable by root alone, or it is sticky (like
+// /tmp), where only root and the entry's owner may rename or remove it.
+bool keeps_entry(const struct stat& directory, const struct stat& entry) {
+  if (directory.st_uid != 0) return false;
+  if ((directory.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return (directory.st_mode & S_ISVTX) && entry.st_uid == 0;
+}
+
+std::string untrusted_directory(const std::string& directory, const struct stat& status, const std::string& entry,
+                                const struct stat& entry_status) {
+  const std::string at = "the directory " + directory + " on its way ";
+  if (status.st_uid != 0) {
+    return at + "belongs to uid " + std::to_string(status.st_uid) +
+           ", who could replace what is in it: chown root " + directory + own_user_fix;
+  }
+  if (status.st_mode & S_ISVTX) {
+    return at + "is shared (sticky), and " + entry + " in it belongs to uid " + std::to_string(entry_status.st_uid) +
+           ": chown root " + entry + own_user_fix;
+  }
+  return at + "is writable by group or others, who could replace what is in it: chmod go-w " + directory +
+         own_user_fix;
+}
+
+bool link_may_be_followed(const struct stat& link, std::string& error) {
+  if (link.st_uid == ::geteuid() || link.st_uid == 0) return true;
+  error = "a symbolic link of another user (uid " + std::to_string(link.st_uid) + ") is not followed";
+  return false;
+}
+
+// The text of the link `name` in `directory`, read from the very link
+// whose owner is checked here, so that no other can be slipped in between.
+bool read_link(int directory, const std::string& name, std::string& text, std::string& error) {
+  HeldLink link;
+  struct stat status {};
+  if (!link.open(directory, name) || !link.status(status)) {
+    error = system_reason();
+    return false;
+  }
+  if (!S_ISLNK(status.st_mode)) {  // replaced since it was seen
+    error = system_reason(ELOOP);
+    return false;
+  }
+  if (!link_may_be_followed(status, error)) return false;
+  char target[PATH_MAX];
+  const ssize_t size = link.read(target, sizeof target);
+  if (size < 0 || static_cast<std::size_t>(size) == sizeof target) {
+    error = system_reason(size < 0 ? errno : ENAMETOOLONG);
+    return false;
+  }
+  text.assign(target, static_cast<std::size_t>(size));
+  return true;
+}
+
+// "/" as the place to walk from, checked when owners are.
+bool start_at_root(WalkedPath& path, std::string& error) {
+  path.directory = Descriptor(open_directory(AT_FDCWD, "/", true));
+  if (path.directory.get() < 0 || ::fstat(path.directory.get(), &path.directory_status) != 0) {
+    error = system_reason();
+    return false;
+  }
+  path.directory_name = "/";
+  if (path.checks_owners && !keeps_entry(path.directory_status, path.directory_status)) {
+    error = untrusted_directory("/", path.directory_status, "/", path.directory_status);
+    return false;
+  }
+  return true;
+}
+
+// The name of the ancestor `up` levels above the current directory.
+std::string ancestor_name(const std::string& current, std::size_t up) {
+  std::string name = current;
+  for (; up > 0 && name.size() > 1; --up) {
+    const std::size_t slash = name.rfind('/');
+    name.resize(slash == 0 ? 1 : slash);
+  }
+  return name;
+}
+
+// The current directory and each directory above it, up to /, must keep
+// what is in them: another user who could rename one could put another
+// directory in its place. Checked from the top, the first to fix first.
+bool check_ancestors(const struct stat& current, int current_fd, std::string& error) {
+  std::vector<struct stat> chain{current};  // the current directory first
+  Descriptor at(::dup(current_fd));
+  constexpr std::size_t deepest = 4096;
+  while (true) {
+    Descriptor parent(open_directory(at.get(), "..", false));
+    struct stat status {};
+    if (parent.get() < 0 || ::fstat(parent.get(), &status) != 0) {
+      error = system_reason();
+      return false;
+    }
+    if (status.st_dev == chain.back().st_dev && status.st_ino == chain.back().st_ino) break;  // at /
+    if (chain.size() == deepest) {
+      error = system_reason(ELOOP);
+      return false;
+    }
+    chain.push_back(status);
+    at = std::move(parent);
+  }
+  const std::string name = current_directory();
+  const std::size_t top = chain.size() - 1;
+  if (!keeps_entry(chain[top], chain[top])) {
+    error = untrusted_directory(ancestor_name(name, top), chain[top], ancestor_name(name, top), chain[top]);
+    return false;
+  }
+  for (std::size_t up = top; up > 0; --up) {
+    if (!keeps_entry(chain[up], chain[up - 1])) {
+      error = untrusted_directory(ancestor_name(name, up), chain[up], ancestor_name(name, up - 1), chain[up - 1]);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool start_at_current(WalkedPath& path, std::string& error) {
+  path.directory = Descriptor(open_directory(AT_FDCWD, ".", false));
+  if (path.directory.get() < 0 || ::fstat(path.directory.get(), &path.directory_status) != 0) {
+    error = system_reason();
+    return false;
+  }
+  path.directory_name.clear();
+  return !path.checks_owners || check_ancestors(path.directory_status, path.directory.get(), error);
+}
+
+}  // namespace
+
+std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error) {
+  WalkedPath path;
+  path.checks_owners = trust == PathTrust::root_owned && ::geteuid() == 0;
+  std::deque<std::string> left;
+  push_components(name, left);
+  if (left.empty()) {
+    error = system_reason(ENOENT);
+    return std::nullopt;
+  }
+  if (!(name.starts_with('/') ? start_at_root(path, error) : start_at_current(path, error))) return std::nullopt;
+  int links = 0;
+  while (!left.empty()) {
+    const std::string part = std::move(left.front());
+    left.pop_front();
+    const bool last = left.empty();
+    const int directory = path.directory.get();
+    struct stat status {};
+    if (::fstatat(directory, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && last) {
+        path.leaf = part;
+        return path;
+      }
+      error = system_reason();
+      return std::nullopt;
+    }
+    const std::string entry = joined(path.directory_name, part);
+    // Neither "." nor ".." is an entry anyone can replace; every
+    // directory above one was checked on the way down.
+    const bool replaceable = part != "." && part != "..";
+    if (S_ISLNK(status.st_mode)) {
+      if (!link_may_be_followed(status, error)) return std::nullopt;
+      if (path.checks_owners && !keeps_entry(path.directory_status, status)) {
+        error = untrusted_directory(shown(path.directory_name), path.directory_status, entry, status);
+        return std::nullopt;
+      }
+    }
+    if (S_ISLNK(status.st_mode) && on_process_file_system(directory)) {
+      if (last) {
+        path.kernel_link = true;
+        path.leaf = part;
+        return path;
+      }
+      // A directory behind such a link (/proc/self/cwd) is entered the
+      // kernel's way too, below.
+    } else if (S_ISLNK(status.st_mode)) {
+      if (++links > most_links) {
+        error = system_reason(ELOOP);
+        return std::nullopt;
+      }
+      std::string target;
+      if (!read_link(directory, part, target, error)) return std::nullopt;
+      if (last) path.through_link = true;
+      push_components(target, left);
+      if (left.empty()) {  // an empty link text names nothing
+        error = system_reason(ENOENT);
+        return std::nullopt;
+      }
+      if (target.starts_with('/') && !start_at_root(path, error)) return std::nullopt;
+      continue;
+    } else if (last) {
+      path.leaf = part;
+      return path;
+    }
+    Descriptor next(open_directory(directory, part.c_str(), S_ISLNK(status.st_mode)));
+    struct stat next_status {};
+    if (next.get() < 0 || ::fstat(next.get(), &next_status) != 0) {
+      error = system_reason();
+      return std::nullopt;
+    }
+    // What was seen may have been swapped for another directory since.
+    if (path.checks_owners && replaceable && !keeps_entry(path.directory_status, next_status)) {
+      error = untrusted_directory(shown(path.directory_name), path.directory_status, entry, next_status);
+      return std::nullopt;
+    }
+    path.directory = std::move(next);
+    path.directory_status = next_status;
+    path.directory_name = entry;
+  }
+  path.leaf = ".";  // not reached: the last part ends the walk above
+  return path;
+}
+
+int open_leaf(const WalkedPath& path, int flags, mode_t mode) {
+  return open_at_retrying(path.directory.get(), path.leaf.c_str(), path.kernel_link ? flags : flags | O_NOFOLLOW,
+                          mode);
+}
+
+bool trusted_file(const WalkedPath& path, const struct stat& file, std::string& error) {
+  if (!path.checks_owners) return true;
+  const std::string name = joined(path.directory_name, path.leaf);
+  if (file.st_uid != 0) {
+    error = "it belongs to uid " + std::to_string(file.st_uid) +
+            ", and a root run trusts only root's files: chown root " + name + own_user_fix;
+    return false;
+  }
+  if (file.st_mode & (S_IWGRP | S_IWOTH)) {
+    error = "it is writable by group or others, and a root run trusts no file others can change: chmod go-w " + name +
+            own_user_fix;
+    return false;
+  }
+  if (!keeps_entry(path.directory_status, file)) {
+    error = untrusted_directory(shown(path.directory_name), path.directory_status, name, file);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace linepik

@@ -1,0 +1,56 @@
+#pragma once
+
+// A name walked one component at a time, so that no link on the way is
+// followed unless its owner may be trusted, and, for a root run, nothing
+// on the way to what it reads is a file or directory another user can
+// change. What a walk ends in is a directory held open and a name in it:
+// the file is then opened, created, renamed and synced relative to that
+// directory, so nothing between the check and the use can be swapped.
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "posix/descriptor.h"
+
+namespace linepik {
+
+enum class PathTrust {
+  // A link is followed only when it is the running user's or root's.
+  links,
+  // The same, and for a root run also: every directory on the way (for a
+  // relative name the current directory and its ancestors too) is
+  // writable by root alone, or sticky with the entry root's; and the file
+  // itself is root's and not writable by group or others. LINEPIK.CFG and
+  // the data file decide what root writes and shows.
+  root_owned,
+};
+
+struct WalkedPath {
+  Descriptor directory;          // the directory that holds `leaf`
+  struct stat directory_status {};
+  std::string directory_name;    // as walked, for messages; "" for the current directory
+  std::string leaf;              // a name in `directory`; "." for a name that ends in "/"
+  bool through_link = false;     // the name itself is a link that led to `leaf`
+  // `leaf` is a link of the process file system (/proc/self/fd/1 behind
+  // /dev/stdout): its text, such as "pipe:[8]" or "/x (deleted)", names
+  // no path, and only the kernel's own resolution opens what it stands for.
+  bool kernel_link = false;
+  bool checks_owners = false;    // a root run walking PathTrust::root_owned
+};
+
+// The walk of `name`; nullopt, with the cause in `error`, when a link is
+// refused, a directory on the way is untrusted or missing, or the system
+// refuses a step. A missing last component is no failure.
+std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error);
+
+// `leaf` opened with `flags`: never through a link of its own, except a
+// kernel link, which the kernel resolves. -1 with errno set on failure.
+int open_leaf(const WalkedPath& path, int flags, mode_t mode = 0);
+
+// For a walk that checks owners: the opened file is root's, writable by
+// no group or other user, in a directory that lets no one else replace it.
+bool trusted_file(const WalkedPath& path, const struct stat& file, std::string& error);
+
+}  // namespace linepik

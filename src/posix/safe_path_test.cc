@@ -1,0 +1,273 @@
+// The path walk on the real file system, as root with files and links of
+// `nobody` and of a user that has no account, and as `nobody` itself.
+#include "posix/safe_path.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace linepik {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t stranger = 23456;  // a uid of no account, owner of planted links
+
+// What reading `name` the way LINEPIK.CFG is read ends in: the file's
+// content, or the cause of the refusal.
+std::string read_through(const std::string& name, PathTrust trust) {
+  std::string error;
+  const auto path = walk_path(name, trust, error);
+  if (!path) return "refused: " + error;
+  const Descriptor file(open_leaf(*path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0) return std::string("failed: ") + std::strerror(errno);
+  if (!trusted_file(*path, status, error)) return "untrusted: " + error;
+  char bytes[64];
+  const ssize_t count = ::read(file.get(), bytes, sizeof bytes);
+  return count < 0 ? "unreadable" : std::string(bytes, static_cast<std::size_t>(count));
+}
+
+// `what` run in a child process as `user`, its answer passed back.
+std::string as_user(uid_t user, const std::function<std::string()>& what) {
+  int answer[2];
+  if (::pipe(answer) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(answer[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(125);
+    const std::string text = what();
+    if (::write(answer[1], text.data(), text.size()) < 0) ::_exit(124);
+    ::_exit(0);
+  }
+  ::close(answer[1]);
+  std::string text;
+  char block[512];
+  ssize_t count;
+  while ((count = ::read(answer[0], block, sizeof block)) > 0) text.append(block, static_cast<std::size_t>(count));
+  ::close(answer[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return text;
+}
+
+class SafePath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+    const passwd* account = ::getpwnam("nobody");
+    if (account == nullptr) GTEST_SKIP() << "needs the user nobody";
+    nobody_ = account->pw_uid;
+    std::string pattern = (fs::temp_directory_path() / "linepik-walk-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    top_ = pattern;
+    ASSERT_EQ(0, ::chmod(top_.c_str(), 0755));
+  }
+  void TearDown() override {
+    if (!top_.empty()) fs::remove_all(top_);
+  }
+
+  std::string at(const std::string& name) const { return (top_ / name).string(); }
+  void file(const std::string& name, uid_t owner, mode_t mode) const {
+    std::ofstream(top_ / name) << name;
+    own(name, owner, mode);
+  }
+  void directory(const std::string& name, uid_t owner, mode_t mode) const {
+    fs::create_directory(top_ / name);
+    own(name, owner, mode);
+  }
+  void link(const std::string& name, const std::string& target, uid_t owner) const {
+    fs::create_symlink(target, top_ / name);
+    ASSERT_EQ(0, ::lchown(at(name).c_str(), owner, owner));
+  }
+  void own(const std::string& name, uid_t owner, mode_t mode) const {
+    ASSERT_EQ(0, ::chown(at(name).c_str(), owner, owner));
+    ASSERT_EQ(0, ::chmod(at(name).c_str(), mode));
+  }
+
+  uid_t nobody_ = 0;
+  fs::path top_;
+};
+
+struct Case {
+  const char* name;
+  std::string outcome;
+};
+
+void expect_outcomes(const Case* begin, const Case* end, const std::function<std::string(const std::string&)>& run) {
+  for (const Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->name);
+    EXPECT_EQ(c->outcome, run(c->name));
+  }
+}
+
+TEST_F(SafePath, EveryLinkOnTheWayMustBeTheRunningUsersOrRoots) {
+  directory("d", 0, 0755);
+  file("d/f", 0, 0644);
+  directory("kiosk", nobody_, 0755);
+  link("kiosk/sub", at("d"), nobody_);   // a directory link on the way
+  link("kiosk/leaf", at("d/f"), nobody_);
+  link("roots", "d", 0);
+  link("planted", "d", stranger);
+  link("chain", "roots", 0);            // links to links, the last relative to its own directory
+  link("loop", "loop", 0);
+  const std::string refused_nobody = "refused: a symbolic link of another user (uid " + std::to_string(nobody_) +
+                                     ") is not followed";
+  const std::string refused_stranger = "refused: a symbolic link of another user (uid 23456) is not followed";
+  const Case as_root[] = {
+      {"d/f", "d/f"},
+      {"roots/f", "d/f"},
+      {"chain/f", "d/f"},
+      {"chain/../d/f", "d/f"},  // ".." from the directory the link led to
+      {"kiosk/sub/f", refused_nobody},
+      {"kiosk/leaf", refused_nobody},
+      {"planted/f", refused_stranger},
+      {"loop", "refused: Too many levels of symbolic links"},
+      {"d/f/", "refused: Not a directory"},
+      {"d/f/.", "refused: Not a directory"},
+      {"missing/f", "refused: No such file or directory"},
+      {"d/missing", "failed: No such file or directory"},
+  };
+  expect_outcomes(std::begin(as_root), std::end(as_root),
+                  [&](const std::string& name) { return read_through(at(name), PathTrust::links); });
+
+  // `nobody` follows its own links and root's, and no one else's.
+  const Case as_nobody[] = {
+      {"kiosk/sub/f", "d/f"},
+      {"kiosk/leaf", "d/f"},
+      {"chain/f", "d/f"},
+      {"planted/f", refused_stranger},
+  };
+  for (const PathTrust trust : {PathTrust::links, PathTrust::root_owned}) {
+    expect_outcomes(std::begin(as_nobody), std::end(as_nobody), [&](const std::string& name) {
+      return as_user(nobody_, [&] { return read_through(at(name), trust); });
+    });
+  }
+}
+
+TEST_F(SafePath, AsRootTrustsOnlyWhatNoOtherUserCanChange) {
+  directory("d", 0, 0755);
+  file("d/f", 0, 0644);
+  file("d/open", 0, 0664);
+  file("d/nobodys", nobody_, 0644);
+  directory("kiosk", nobody_, 0755);
+  directory("kiosk/d", 0, 0755);
+  file("kiosk/d/f", 0, 0644);
+  file("kiosk/f", 0, 0644);
+  directory("shared", 0, 0775);
+  file("shared/f", 0, 0644);
+  directory("sticky", 0, 01777);
+  file("sticky/f", 0, 0644);
+  file("sticky/nobodys", nobody_, 0644);
+  directory("sticky/d", 0, 0755);
+  file("sticky/d/f", 0, 0644);
+  directory("sticky/theirs", nobody_, 0755);
+  file("sticky/theirs/f", 0, 0644);
+  link("to-kiosk", "kiosk/d", 0);  // root's link, to a directory nobody can replace
+  link("sticky/planted", "../d/f", nobody_);
+  const std::string fix = ", or run the job as a user of its own";
+  const std::string kiosk = "the directory " + at("kiosk") + " on its way belongs to uid " + std::to_string(nobody_) +
+                            ", who could replace what is in it: chown root " + at("kiosk") + fix;
+  const Case cases[] = {
+      {"d/f", "d/f"},
+      {"sticky/f", "sticky/f"},  // a sticky directory keeps root's entries
+      {"sticky/d/f", "sticky/d/f"},
+      {"d/open", "untrusted: it is writable by group or others, and a root run trusts no file others can change: "
+                 "chmod go-w " + at("d/open") + fix},
+      {"d/nobodys", "untrusted: it belongs to uid " + std::to_string(nobody_) +
+                        ", and a root run trusts only root's files: chown root " + at("d/nobodys") + fix},
+      {"sticky/nobodys", "untrusted: it belongs to uid " + std::to_string(nobody_) +
+                             ", and a root run trusts only root's files: chown root " + at("sticky/nobodys") + fix},
+      {"kiosk/f", "untrusted: " + kiosk},
+      {"kiosk/d/f", "refused: " + kiosk},
+      {"to-kiosk/f", "refused: " + kiosk},
+      {"shared/f", "untrusted: the directory " + at("shared") +
+                       " on its way is writable by group or others, who could replace what is in it: chmod go-w " +
+                       at("shared") + fix},
+      {"sticky/theirs/f", "refused: the directory " + at("sticky") + " on its way is shared (sticky), and " +
+                              at("sticky/theirs") + " in it belongs to uid " + std::to_string(nobody_) +
+                              ": chown root " + at("sticky/theirs") + fix},
+      {"sticky/planted", "refused: a symbolic link of another user (uid " + std::to_string(nobody_) +
+                             ") is not followed"},
+  };
+  expect_outcomes(std::begin(cases), std::end(cases),
+                  [&](const std::string& name) { return read_through(at(name), PathTrust::root_owned); });
+  // A screen's walk checks links only.
+  EXPECT_EQ("kiosk/d/f", read_through(at("kiosk/d/f"), PathTrust::links));
+}
+
+// A relative name is only as safe as the current directory and every
+// directory above it.
+TEST_F(SafePath, AsRootARelativeNameChecksTheCurrentDirectoryAndItsAncestors) {
+  directory("d", 0, 0755);
+  file("d/f", 0, 0644);
+  directory("kiosk", nobody_, 0755);
+  file("kiosk/f", 0, 0644);
+  directory("kiosk/d", 0, 0755);
+  file("kiosk/d/f", 0, 0644);
+  const std::string fix = ", or run the job as a user of its own";
+  const std::string kiosk = "the directory " + at("kiosk") + " on its way belongs to uid " + std::to_string(nobody_) +
+                            ", who could replace what is in it: chown root " + at("kiosk") + fix;
+  const struct {
+    const char* directory;
+    std::string outcome;
+  } cases[] = {
+      {"d", "d/f"},
+      {"kiosk", "untrusted: " + kiosk},
+      {"kiosk/d", "refused: " + kiosk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    const std::string directory = at(c.directory);
+    EXPECT_EQ(c.outcome, as_user(0, [&] {
+                return ::chdir(directory.c_str()) == 0 ? read_through("f", PathTrust::root_owned) : "no chdir";
+              }));
+  }
+}
+
+// /dev/fd/N and /proc/self/fd/N are the process's own descriptors: the
+// kernel opens what they stand for, though their text ("pipe:[N]",
+// "/x (deleted)") is no path.
+TEST_F(SafePath, TheProcessesOwnDescriptorsAreOpenedAsTheKernelResolvesThem) {
+  int pipe_ends[2];
+  ASSERT_EQ(0, ::pipe(pipe_ends));
+  const Descriptor reader(pipe_ends[0]), writer(pipe_ends[1]);
+  const Descriptor deleted(::open(at("gone").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_EQ(0, ::unlink(at("gone").c_str()));
+  const struct {
+    std::string name;
+    int read_back;
+  } cases[] = {
+      {"/dev/fd/" + std::to_string(writer.get()), reader.get()},
+      {"/proc/self/fd/" + std::to_string(writer.get()), reader.get()},
+      {"/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(writer.get()), reader.get()},
+      {"/proc/self/fd/" + std::to_string(deleted.get()), deleted.get()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const auto path = walk_path(c.name, PathTrust::links, error);
+    ASSERT_TRUE(path) << error;
+    EXPECT_TRUE(path->kernel_link);
+    const Descriptor opened(open_leaf(*path, O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(opened.get(), 0) << std::strerror(errno);
+    ASSERT_EQ(5, ::write(opened.get(), "bytes", 5));
+    char got[5] = {};
+    const bool a_pipe = c.read_back == reader.get();
+    ASSERT_EQ(5, a_pipe ? ::read(c.read_back, got, 5) : ::pread(c.read_back, got, 5, 0));
+    EXPECT_EQ("bytes", std::string(got, 5));
+  }
+}
+
+}  // namespace
+}  // namespace linepik
