@@ -238,12 +238,14 @@ TEST_F(SafePath, AsRootARelativeNameChecksTheCurrentDirectoryAndItsAncestors) {
 // /dev/fd/N and /proc/self/fd/N are the process's own descriptors: the
 // kernel opens what they stand for, though their text ("pipe:[N]",
 // "/x (deleted)") is no path.
-TEST_F(SafePath, TheProcessesOwnDescriptorsAreOpenedAsTheKernelResolvesThem) {
+TEST(SafePathOwnDescriptors, AreOpenedAsTheKernelResolvesThem) {
   int pipe_ends[2];
   ASSERT_EQ(0, ::pipe(pipe_ends));
   const Descriptor reader(pipe_ends[0]), writer(pipe_ends[1]);
-  const Descriptor deleted(::open(at("gone").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  ASSERT_EQ(0, ::unlink(at("gone").c_str()));
+  std::string gone = (fs::temp_directory_path() / "linepik-gone-XXXXXX").string();
+  const Descriptor deleted(::mkstemp(gone.data()));
+  ASSERT_GE(deleted.get(), 0);
+  ASSERT_EQ(0, ::unlink(gone.c_str()));
   const struct {
     std::string name;
     int read_back;
