@@ -287,7 +287,7 @@ TEST(BadInput, ScreenFiles) {
          ASSERT_EQ(0, ::mkfifo((d / "fifo.ans").c_str(), 0600));
          write_config(d, config("lines.dat", "fifo.ans", "screen.txt"));
        },
-       data_failure, "linepik: cannot create ANSI screen file fifo.ans: No such device or address\n", {}},
+       data_failure, "linepik: cannot create ANSI screen file fifo.ans: no program is reading the FIFO\n", {}},
       {"ANSI screen on /dev/null",
        [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/null", "screen.txt")); }, both_finished, "",
        {{"screen.txt", mono}}},

@@ -211,7 +211,7 @@ TEST(ScreenSafety, AFifoWithoutReaderIsRefusedAtOnce) {
   const ProgramRun run = run_linepik(dir.path);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(plain_banner + data_failure, run.out);
-  EXPECT_EQ("linepik: cannot create ANSI screen file fifo: No such device or address\n", run.err);
+  EXPECT_EQ("linepik: cannot create ANSI screen file fifo: no program is reading the FIFO\n", run.err);
 }
 
 TEST(ScreenSafety, AFifoWhoseReaderTakesNothingFailsAfterTheBound) {

@@ -14,22 +14,18 @@ namespace linepik {
 
 inline std::string system_reason(int error = errno) { return std::strerror(error); }
 
-// Retries an open that a signal interrupted.
-inline int open_retrying(const char* name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(name, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// The same, relative to an open directory.
+// Retries an open, relative to an open directory, that a signal
+// interrupted.
 inline int open_at_retrying(int directory, const char* name, int flags, mode_t mode = 0) {
   int fd;
   do {
     fd = ::openat(directory, name, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+inline int open_retrying(const char* name, int flags, mode_t mode = 0) {
+  return open_at_retrying(AT_FDCWD, name, flags, mode);
 }
 
 class Descriptor {

@@ -28,8 +28,6 @@ HeldLink::~HeldLink() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool HeldLink::open(const std::string& path) { return open(AT_FDCWD, path); }
-
 bool HeldLink::open(int directory, const std::string& name) {
   do {
     fd_ = ::openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -65,8 +63,6 @@ std::size_t processors_available() {
 std::int64_t modified_ns(const struct stat& status) { return std::int64_t{status.st_mtime} * 1'000'000'000; }
 
 HeldLink::~HeldLink() = default;
-
-bool HeldLink::open(const std::string& path) { return open(AT_FDCWD, path); }
 
 bool HeldLink::open(int directory, const std::string& name) {
   struct stat ignored {};

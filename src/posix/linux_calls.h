@@ -30,9 +30,7 @@ class HeldLink {
   HeldLink(const HeldLink&) = delete;
   HeldLink& operator=(const HeldLink&) = delete;
 
-  // Each false with errno set.
-  bool open(const std::string& path);
-  // The link `name` in the open `directory`.
+  // Each false with errno set. The link `name` in the open `directory`.
   bool open(int directory, const std::string& name);
   bool status(struct stat& status) const;
   // The target's length, or -1; like readlink(2), not NUL-terminated.

@@ -10,6 +10,7 @@
 
 #include "posix/descriptor.h"
 #include "posix/linux_calls.h"
+#include "posix/safe_path.h"
 
 namespace linepik {
 namespace {
@@ -51,7 +52,9 @@ class PosixInputFile final : public InputFile {
 // so only regular files are read. O_NONBLOCK keeps the open itself from
 // waiting.
 std::unique_ptr<InputFile> open_input_file(const Text& name, std::string& error) {
-  Descriptor fd(open_retrying(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const auto path = walk_path(name, PathTrust::root_owned, error);
+  if (!path) return nullptr;
+  Descriptor fd(open_leaf(*path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
     error = system_reason();
     return nullptr;
@@ -65,6 +68,7 @@ std::unique_ptr<InputFile> open_input_file(const Text& name, std::string& error)
     error = "not a regular file";
     return nullptr;
   }
+  if (!trusted_file(*path, status, error)) return nullptr;
   // The descriptor moves only once the file is made: a failed allocation
   // leaves it to `fd`, which closes it.
   return std::make_unique<PosixInputFile>(std::move(fd));

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,7 +18,7 @@
 
 #include "common/wait_bound.h"
 #include "posix/descriptor.h"
-#include "posix/linux_calls.h"
+#include "posix/safe_path.h"
 
 namespace linepik {
 namespace {
@@ -75,13 +74,10 @@ bool sync(int fd, std::string& error) {
   return false;
 }
 
-// "dir/" for "dir/name", "" for a name in the current directory.
-std::string directory_of(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
 // A rename is on the disk only once its directory is. A directory that
 // cannot be opened for reading is left unsynced: the screen is in place.
-bool sync_directory(const std::string& directory, std::string& error) {
-  const int fd = open_retrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool sync_directory(int directory, std::string& error) {
+  const int fd = open_at_retrying(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
   const Descriptor opened(fd);
   return sync(fd, error);
@@ -90,12 +86,16 @@ bool sync_directory(const std::string& directory, std::string& error) {
 // A screen written whole to a temporary file beside its name, then renamed
 // over the name: a reader sees the old screen or the new one, never a mix,
 // and a run that fails or is killed leaves the old screen as it was.
+// Both names are in the directory that the screen's name was walked to.
 class ReplacingScreen final : public ScreenFile {
  public:
-  explicit ReplacingScreen(std::string name) : name_(std::move(name)), deadline_(wait_deadline()) {}
+  ReplacingScreen(Descriptor directory, std::string name)
+      : directory_(std::move(directory)), name_(std::move(name)), deadline_(wait_deadline()) {}
   ~ReplacingScreen() override {
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlinkat(directory_.get(), temporary_.c_str(), 0);
   }
+
+  int directory() const { return directory_.get(); }
 
   // The temporary just made: from here on the screen removes it, and
   // nothing here can throw.
@@ -110,20 +110,21 @@ class ReplacingScreen final : public ScreenFile {
 
   bool commit(std::string& error) override {
     if (!sync(fd_.get(), error)) return false;
-    if (!fd_.close() || ::rename(temporary_.c_str(), name_.c_str()) != 0) {
+    if (!fd_.close() || ::renameat(directory_.get(), temporary_.c_str(), directory_.get(), name_.c_str()) != 0) {
       error = system_reason();
       return false;
     }
     temporary_.clear();
     // In place from here on, whatever the directory's sync gives.
     std::string reason;
-    if (!sync_directory(directory_of(name_), reason)) unsynced_ = "its directory could not be synced: " + reason;
+    if (!sync_directory(directory_.get(), reason)) unsynced_ = "its directory could not be synced: " + reason;
     return true;
   }
 
   std::string unsynced() const override { return unsynced_; }
 
  private:
+  Descriptor directory_;
   std::string name_;
   std::string temporary_;  // empty once renamed
   std::string unsynced_;
@@ -161,16 +162,17 @@ class InPlaceScreen final : public ScreenFile {
 // already there, a planted link included, is ever opened.
 unsigned temporaries_made = 0;
 
-int create_temporary(const std::string& directory, mode_t mode, std::string& name) {
+int create_temporary(int directory, mode_t mode, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     const auto mixed = (now ^ (std::uint64_t{++temporaries_made} << 32)) * 0x9e3779b97f4a7c15u;
     char leaf[64];
     std::snprintf(leaf, sizeof leaf, ".linepik-%ld-%08x.tmp", static_cast<long>(::getpid()),
                   static_cast<unsigned>(mixed >> 32));
-    name = directory + leaf;
+    name = leaf;
     // Nothing allocates after the open: the caller takes it over at once.
-    const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    const int fd =
+        open_at_retrying(directory, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -224,15 +226,19 @@ void remove_stale_temporaries(int at, const char* directory) {
 // permission bits, and its owner and group where the system allows it
 // (root), else at least its group where the user is a member of it.
 // `directory_refused` tells that the directory may not be written.
-std::unique_ptr<ScreenFile> replace_screen(const std::string& name, const struct stat* old, std::string& error,
+std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct stat* old, std::string& error,
                                            bool& directory_refused) {
   // Everything that allocates comes first: once the temporary exists,
   // nothing may throw before the screen owns its descriptor and its name.
-  auto screen = std::make_unique<ReplacingScreen>(name);
-  const std::string directory = directory_of(name);
-  remove_stale_temporaries(AT_FDCWD, directory.empty() ? "." : directory.c_str());
+  Descriptor directory(::dup(path.directory.get()));
+  if (directory.get() < 0) {
+    error = system_reason();
+    return nullptr;
+  }
+  auto screen = std::make_unique<ReplacingScreen>(std::move(directory), path.leaf);
+  remove_stale_temporaries(screen->directory(), ".");
   std::string temporary;
-  const int fd = create_temporary(directory, old ? 0600 : 0666, temporary);
+  const int fd = create_temporary(screen->directory(), old ? 0600 : 0666, temporary);
   if (fd < 0) {
     directory_refused = errno == EACCES || errno == EPERM;
     error = system_reason();
@@ -251,71 +257,11 @@ std::unique_ptr<ScreenFile> replace_screen(const std::string& name, const struct
   return screen;
 }
 
-// Only where the running user or root made a link is it followed: a link
-// that another account planted in a directory it can write must not turn
-// this run, root's above all, against files that account may not write.
-// `path` becomes the target of the very link whose owner was checked.
-bool follow_link(std::string& path, std::string& error) {
-  HeldLink link;
-  if (!link.open(path)) {
-    error = system_reason();
-    return false;
-  }
-  struct stat status {};
-  if (!link.status(status)) {
-    error = system_reason();
-    return false;
-  }
-  if (!S_ISLNK(status.st_mode)) {
-    error = system_reason(ELOOP);
-    return false;
-  }
-  if (status.st_uid != ::geteuid() && status.st_uid != 0) {
-    error = "a symbolic link of another user (uid " + std::to_string(status.st_uid) + ") is not followed";
-    return false;
-  }
-  char target[PATH_MAX];
-  const ssize_t size = link.read(target, sizeof target);
-  if (size < 0 || static_cast<std::size_t>(size) == sizeof target) {
-    error = system_reason(size < 0 ? errno : ENAMETOOLONG);
-    return false;
-  }
-  const std::string_view to(target, static_cast<std::size_t>(size));
-  path = to.starts_with('/') ? std::string(to) : directory_of(path) + std::string(to);
-  return true;
-}
-
-// The file the name leads to, opened for writing without emptying it;
-// -1 with `error` empty when the name does not exist. Every link on the
-// way must pass follow_link; the target of the last one is created when
-// missing, as the name itself would have been.
-int open_existing_screen(const std::string& name, bool& through_link, std::string& error) {
-  constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-  constexpr int most_links = 40;
-  std::string path = name;
-  for (int links = 0; links <= most_links; ++links) {
-    const int fd = open_retrying(path.c_str(), through_link ? flags | O_CREAT : flags, 0666);
-    if (fd >= 0) return fd;
-    if (errno == ENOENT && !through_link) return -1;
-    if (errno != ELOOP) {
-      error = system_reason();
-      return -1;
-    }
-    if (!follow_link(path, error)) return -1;
-    through_link = true;
-  }
-  error = system_reason(ELOOP);
-  return -1;
-}
-
 // In a sticky directory (/tmp) only root and the owners of the file or of
 // the directory may rename over a file; anyone else rewrites it in place.
-bool sticky_forbids_replacing(const std::string& name, const struct stat& file) {
-  const std::string directory = directory_of(name);
-  struct stat status {};
-  if (::stat(directory.empty() ? "." : directory.c_str(), &status) != 0) return false;
+bool sticky_forbids_replacing(const struct stat& directory, const struct stat& file) {
   const uid_t user = ::geteuid();
-  return (status.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && status.st_uid != user;
+  return (directory.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && directory.st_uid != user;
 }
 
 // Two runs never interleave in one file: each holds the lock from before
@@ -350,72 +296,92 @@ std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& st
   return std::make_unique<InPlaceScreen>(std::move(fd), deadline);
 }
 
+// The file `path` leads to, opened for writing without emptying it, then
+// written in place; with O_CREAT in `create` when the target of a link is
+// missing, created as the name itself would have been. Opened without
+// blocking, a FIFO with no reader is refused at once.
+std::unique_ptr<ScreenFile> open_in_place(const WalkedPath& path, int create, Deadline deadline,
+                                          std::string& error) {
+  Descriptor fd(open_leaf(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create, 0666));
+  struct stat status {};
+  if (fd.get() < 0) {
+    const int cause = errno;
+    const bool fifo = ::fstatat(path.directory.get(), path.leaf.c_str(), &status,
+                                path.kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0 && S_ISFIFO(status.st_mode);
+    error = cause == ENXIO && fifo ? "no program is reading the FIFO" : system_reason(cause);
+    return nullptr;
+  }
+  if (::fstat(fd.get(), &status) != 0) {
+    error = system_reason();
+    return nullptr;
+  }
+  return write_in_place(fd, status, deadline, error);
+}
+
 }  // namespace
 
 // A regular file of one link, or a name not there yet, is replaced whole;
 // anything else (a link, a file of several links, a device, a FIFO) is
-// written in place. A FIFO without a reader is refused at once.
+// written in place. The old file is only looked at, never opened for
+// writing, unless it is written in place: an open for writing would break
+// another program's read lease on it.
 std::unique_ptr<ScreenFile> create_screen_file(const Text& name, std::string& error) {
   const Deadline deadline = wait_deadline();
-  bool through_link = false;
-  bool directory_refused = false;
-  Descriptor old(open_existing_screen(name, through_link, error));
-  if (old.get() < 0) return error.empty() ? replace_screen(name, nullptr, error, directory_refused) : nullptr;
+  const auto path = walk_path(name, PathTrust::links, error);
+  if (!path) return nullptr;
+  // The process's own descriptors (/dev/stdout, /proc/self/fd/N).
+  if (path->kernel_link) return open_in_place(*path, 0, deadline, error);
+  const int directory = path->directory.get();
   struct stat status {};
-  if (::fstat(old.get(), &status) != 0) {
-    error = system_reason();
-    return nullptr;
+  bool directory_refused = false;
+  if (::fstatat(directory, path->leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) {
+      error = system_reason();
+      return nullptr;
+    }
+    return path->through_link ? open_in_place(*path, O_CREAT, deadline, error)
+                              : replace_screen(*path, nullptr, error, directory_refused);
   }
-  if (!through_link && S_ISREG(status.st_mode) && status.st_nlink == 1 && !sticky_forbids_replacing(name, status)) {
-    auto screen = replace_screen(name, &status, error, directory_refused);
+  if (!path->through_link && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+      !sticky_forbids_replacing(path->directory_status, status)) {
+    // Replaced only where it could be rewritten: the user may write it.
+    if (::faccessat(directory, path->leaf.c_str(), W_OK, AT_EACCESS) != 0) {
+      error = system_reason();
+      return nullptr;
+    }
+    auto screen = replace_screen(*path, &status, error, directory_refused);
     // In a directory the user may not write, a file the user may write is
     // still rewritten, in place.
     if (screen || !directory_refused) return screen;
     error.clear();
   }
-  return write_in_place(old, status, deadline, error);
+  return open_in_place(*path, 0, deadline, error);
 }
 
-// The same path create_screen takes, links followed only as it follows
-// them, but only looked at: nothing is opened for writing or created.
+// The walk create_screen takes, links followed only as it follows them,
+// but only looked at: nothing is opened for writing or created.
 bool check_screen_file(const Text& name, std::string& error) {
-  constexpr int most_links = 40;
-  std::string path = name;
-  for (int links = 0; links <= most_links; ++links) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-      if (errno != ENOENT) {
-        error = system_reason();
-        return false;
-      }
-      break;  // created in its directory
-    }
-    if (S_ISLNK(status.st_mode)) {
-      if (!follow_link(path, error)) return false;
-      continue;
-    }
+  const auto path = walk_path(name, PathTrust::links, error);
+  if (!path) return false;
+  const int directory = path->directory.get();
+  struct stat status {};
+  if (::fstatat(directory, path->leaf.c_str(), &status, path->kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(status.st_mode)) {
       error = system_reason(EISDIR);
       return false;
     }
-    // Rewritten in place when the file may be written, replaced when its
-    // directory may be.
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
-    break;
-  }
-  const std::string directory = directory_of(path);
-  const char* const at = directory.empty() ? "." : directory.c_str();
-  struct stat status {};
-  if (::stat(at, &status) != 0) {
-    error = "directory " + std::string(at) + ": " + system_reason();
+    // Replaced or rewritten in place, it must be a file the user may write.
+    if (::faccessat(directory, path->leaf.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    error = system_reason();
     return false;
   }
-  if (!S_ISDIR(status.st_mode)) {
-    error = "directory " + std::string(at) + ": " + system_reason(ENOTDIR);
+  if (errno != ENOENT || path->kernel_link) {
+    error = system_reason();
     return false;
   }
-  if (::faccessat(AT_FDCWD, at, W_OK | X_OK, AT_EACCESS) != 0) {
-    error = "directory " + std::string(at) + " may not be written: " + system_reason();
+  if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    const std::string shown = path->directory_name.empty() ? "." : path->directory_name;
+    error = "directory " + shown + " may not be written: " + system_reason();
     return false;
   }
   return true;

@@ -110,7 +110,7 @@ TEST_F(PosixScreenFile, CreateScreen) {
        [](const fs::path& dir) {
          ASSERT_EQ(0, ::mkfifo((dir / "screen.txt").c_str(), 0600));
        },
-       false, "No such device or address", {"screen.txt"}, nullptr, 0, false},
+       false, "no program is reading the FIFO", {"screen.txt"}, nullptr, 0, false},
   };
   for (const ScreenCase& c : cases) {
     SCOPED_TRACE(c.what);
