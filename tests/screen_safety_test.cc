@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "support/program.h"
@@ -254,6 +256,65 @@ TEST(ScreenSafety, AFifoReaderGetsTheWholeScreen) {
   ::close(fd);
   EXPECT_EQ(expected, got);
   EXPECT_EQ(plain_banner + both_finished, run.out);
+}
+
+// The process's own descriptors as screen names are written in place, as
+// the kernel resolves them: the pipe of standard output, a deleted file
+// held open.
+TEST(ScreenSafety, TheRunsOwnDescriptorsAreWrittenInPlace) {
+  TempDir dir;
+  prepare(dir, config("lines.dat", "/dev/stdout", "/dev/stderr"));
+  dir.write("lines.dat", "A line\r\n");
+  ProgramRun run = run_linepik(dir.path);
+  EXPECT_EQ(plain_banner + ansi_screen(usual_line) + lf_lines({ansi_finished_line, mono_finished_line, "", done_line}),
+            run.out);
+  EXPECT_EQ(mono_screen(usual_line), run.err);
+
+  // Left open to the run, then deleted: its text reads "/... (deleted)".
+  const fs::path held = dir.path / "held";
+  const int fd = ::open(held.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ::unlink(held.c_str()));
+  for (const std::string& name : {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(0, ::ftruncate(fd, 0));
+    ASSERT_EQ(1, ::pwrite(fd, "x", 1, 0));
+    prepare(dir, config("lines.dat", name, ""));
+    dir.write("lines.dat", "A line\r\n");
+    run = run_linepik(dir.path);
+    EXPECT_EQ(plain_banner + ansi_finished, run.out);
+    EXPECT_EQ("", run.err);
+    std::string screen(4096, '\0');
+    const ssize_t count = ::pread(fd, screen.data(), screen.size(), 0);
+    screen.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    EXPECT_EQ(ansi_screen(usual_line), screen);
+    EXPECT_EQ((std::vector<std::string>{"LINEPIK.CFG", "lines.dat"}), entries(dir.path));
+  }
+  ::close(fd);
+}
+
+// Another program holding a read lease on the screen does not stop the
+// run: the old file is looked at, not opened for writing, and replaced.
+TEST(ScreenSafety, AReadLeaseOnTheOldScreenDoesNotStopTheRun) {
+  TempDir dir;
+  prepare(dir);
+  dir.write("screen.ans", "old ansi\r\n");
+  const int fd = ::open((dir.path / "screen.ans").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  // A broken lease would send SIGIO, whose default ends this process.
+  const auto old_action = ::signal(SIGIO, SIG_IGN);
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+    ::close(fd);
+    ::signal(SIGIO, old_action);
+    GTEST_SKIP() << "no lease: " << std::strerror(errno);
+  }
+  const ProgramRun run = run_linepik(dir.path);
+  EXPECT_EQ(F_RDLCK, ::fcntl(fd, F_GETLEASE)) << "the lease was broken";
+  ::close(fd);
+  ::signal(SIGIO, old_action);
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));
 }
 
 // Root can give files to other users, and the run can be another user.
