@@ -412,6 +412,23 @@ TEST_F(AsRoot, AScreenInADirectoryTheUserMayNotWriteIsWrittenInPlace) {
   EXPECT_NE(0, shown_line(dir.read("screen.txt"), false));
 }
 
+// A screen the user may not write is not replaced, though the directory
+// would allow the rename: the old file is looked at, not opened, so its
+// permission is asked for.
+TEST_F(AsRoot, AScreenTheUserMayNotWriteIsRefusedInADirectoryItMayWrite) {
+  TempDir dir;
+  prepare(dir);
+  dir.write("screen.ans", "old ansi\r\n");
+  ASSERT_EQ(0, ::chmod((dir.path / "screen.ans").c_str(), 0444));
+  ASSERT_EQ(0, ::chmod(dir.path.c_str(), 0777));
+  const ProgramRun run = run_linepik(dir.path, [] {
+    if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(125);
+  });
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot create ANSI screen file screen.ans: Permission denied\n", run.err);
+  EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));
+}
+
 // Where no rename over the file is allowed (a sticky directory, the file
 // and the directory of other users) a file the user may write is still
 // rewritten, in place.
