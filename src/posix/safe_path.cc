@@ -132,10 +132,12 @@ std::string ancestor_name(const std::string& current, std::size_t up) {
   return name;
 }
 
-// The current directory and each directory above it, up to /, must keep
-// what is in them: another user who could rename one could put another
-// directory in its place. Checked from the top, the first to fix first.
-bool check_ancestors(const struct stat& current, int current_fd, std::string& error) {
+// A directory reached by no walk from / (the current directory, one behind
+// /proc/self/cwd) and each directory above it must keep what is in them:
+// another user who could rename one could put another directory in its
+// place. Checked from the top, the first to fix first; `name` names the
+// directory in messages.
+bool check_ancestors(const struct stat& current, int current_fd, const std::string& name, std::string& error) {
   std::vector<struct stat> chain{current};  // the current directory first
   Descriptor at(::dup(current_fd));
   constexpr std::size_t deepest = 4096;
@@ -154,7 +156,6 @@ bool check_ancestors(const struct stat& current, int current_fd, std::string& er
     chain.push_back(status);
     at = std::move(parent);
   }
-  const std::string name = current_directory();
   const std::size_t top = chain.size() - 1;
   if (!keeps_entry(chain[top], chain[top])) {
     error = untrusted_directory(ancestor_name(name, top), chain[top], ancestor_name(name, top), chain[top]);
@@ -176,7 +177,8 @@ bool start_at_current(WalkedPath& path, std::string& error) {
     return false;
   }
   path.directory_name.clear();
-  return !path.checks_owners || check_ancestors(path.directory_status, path.directory.get(), error);
+  return !path.checks_owners ||
+         check_ancestors(path.directory_status, path.directory.get(), current_directory(), error);
 }
 
 }  // namespace
@@ -255,9 +257,18 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
       error = untrusted_directory(shown(path.directory_name), path.directory_status, entry, next_status);
       return std::nullopt;
     }
+    std::string next_name = entry;
+    // Behind a kernel link the directory can be any at all: its own
+    // ancestors were never walked. Its link's text names it, if anything.
+    if (path.checks_owners && S_ISLNK(status.st_mode)) {
+      std::string target;
+      if (!read_link(directory, part, target, error)) return std::nullopt;
+      if (target.starts_with('/')) next_name = target;
+      if (!check_ancestors(next_status, next.get(), next_name, error)) return std::nullopt;
+    }
     path.directory = std::move(next);
     path.directory_status = next_status;
-    path.directory_name = entry;
+    path.directory_name = std::move(next_name);
   }
   path.leaf = ".";  // not reached: the last part ends the walk above
   return path;

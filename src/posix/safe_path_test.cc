@@ -229,9 +229,13 @@ TEST_F(SafePath, AsRootARelativeNameChecksTheCurrentDirectoryAndItsAncestors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.directory);
     const std::string directory = at(c.directory);
-    EXPECT_EQ(c.outcome, as_user(0, [&] {
-                return ::chdir(directory.c_str()) == 0 ? read_through("f", PathTrust::root_owned) : "no chdir";
-              }));
+    // The same directory behind the kernel's link to it.
+    for (const char* name : {"f", "/proc/self/cwd/f"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(c.outcome, as_user(0, [&] {
+                  return ::chdir(directory.c_str()) == 0 ? read_through(name, PathTrust::root_owned) : "no chdir";
+                }));
+    }
   }
 }
 
