@@ -107,9 +107,46 @@ bool read_link(int directory, const std::string& name, std::string& text, std::s
   return true;
 }
 
+// Climbs from the directory `start` by its ".." to the root; the status of
+// each directory on the way, `start`'s first, goes into `chain`. The
+// root's descriptor, or -1 with errno set.
+int climb_to_root(int start, const struct stat& start_status, std::vector<struct stat>& chain) {
+  constexpr std::size_t deepest = 4096;
+  chain.assign(1, start_status);
+  Descriptor at(::dup(start));
+  while (at.get() >= 0) {
+    Descriptor parent(open_directory(at.get(), "..", false));
+    struct stat status {};
+    if (parent.get() < 0 || ::fstat(parent.get(), &status) != 0) return -1;
+    if (status.st_dev == chain.back().st_dev && status.st_ino == chain.back().st_ino) return parent.release();
+    if (chain.size() == deepest) {
+      errno = ELOOP;
+      return -1;
+    }
+    chain.push_back(status);
+    at = std::move(parent);
+  }
+  return -1;
+}
+
+// The root directory, reached from the current directory by "..", not by
+// the name "/": an emulator that lays a system of its own over "/"
+// (qemu-user -L) maps names, not "..", and the walk must start where the
+// kernel's own starts. By the name only where ".." cannot be walked.
+int open_root() {
+  const Descriptor current(open_directory(AT_FDCWD, ".", false));
+  struct stat status {};
+  std::vector<struct stat> chain;
+  if (current.get() >= 0 && ::fstat(current.get(), &status) == 0) {
+    const int root = climb_to_root(current.get(), status, chain);
+    if (root >= 0) return root;
+  }
+  return open_directory(AT_FDCWD, "/", true);
+}
+
 // "/" as the place to walk from, checked when owners are.
 bool start_at_root(WalkedPath& path, std::string& error) {
-  path.directory = Descriptor(open_directory(AT_FDCWD, "/", true));
+  path.directory = Descriptor(open_root());
   if (path.directory.get() < 0 || ::fstat(path.directory.get(), &path.directory_status) != 0) {
     error = system_reason();
     return false;
@@ -138,23 +175,11 @@ std::string ancestor_name(const std::string& current, std::size_t up) {
 // place. Checked from the top, the first to fix first; `name` names the
 // directory in messages.
 bool check_ancestors(const struct stat& current, int current_fd, const std::string& name, std::string& error) {
-  std::vector<struct stat> chain{current};  // the current directory first
-  Descriptor at(::dup(current_fd));
-  constexpr std::size_t deepest = 4096;
-  while (true) {
-    Descriptor parent(open_directory(at.get(), "..", false));
-    struct stat status {};
-    if (parent.get() < 0 || ::fstat(parent.get(), &status) != 0) {
-      error = system_reason();
-      return false;
-    }
-    if (status.st_dev == chain.back().st_dev && status.st_ino == chain.back().st_ino) break;  // at /
-    if (chain.size() == deepest) {
-      error = system_reason(ELOOP);
-      return false;
-    }
-    chain.push_back(status);
-    at = std::move(parent);
+  std::vector<struct stat> chain;
+  const Descriptor root(climb_to_root(current_fd, current, chain));
+  if (root.get() < 0) {
+    error = system_reason();
+    return false;
   }
   const std::size_t top = chain.size() - 1;
   if (!keeps_entry(chain[top], chain[top])) {
