@@ -3,57 +3,34 @@
 // root's own files in root's own directories run as ever, and so does the
 // same job run as a user of its own.
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "support/owned_tree.h"
 #include "support/program.h"
 
 namespace linepik::testing {
 namespace {
 
-class RootJob : public ::testing::Test {
+class RootJob : public OwnedTree {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
-    const passwd* account = ::getpwnam("nobody");
-    if (account == nullptr) GTEST_SKIP() << "needs the user nobody";
-    nobody_ = account->pw_uid;
-    nogroup_ = account->pw_gid;
-    ::chmod(top_.path.c_str(), 0755);
+    OwnedTree::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // nobody's own directory, and root's secrets that nobody may not see.
-    make_directory("kiosk", nobody_, 0755);
-    make_directory("secret", 0, 0700);
-    file("secret/M.TXT", "old secret\r\n", 0, 0600);
-    file("secret/shadow", "root:$6$hash:19000:0:99999:7:::\n", 0, 0600);
-    make_directory("job", 0, 0755);
-    file("job/lines.dat", "A line\r\n", 0, 0644);
+    directory("kiosk", nobody_, 0755);
+    directory("secret", 0, 0700);
+    file("secret/M.TXT", 0, 0600, "old secret\r\n");
+    file("secret/shadow", 0, 0600, "root:$6$hash:19000:0:99999:7:::\n");
+    directory("job", 0, 0755);
+    file("job/lines.dat", 0, 0644, "A line\r\n");
   }
 
-  std::string at(const std::string& name) const { return (top_.path / name).string(); }
-  void own(const std::string& name, uid_t owner, mode_t mode) const {
-    ASSERT_EQ(0, ::lchown(at(name).c_str(), owner, owner == 0 ? 0 : nogroup_));
-    if (!fs::is_symlink(at(name))) {
-      ASSERT_EQ(0, ::chmod(at(name).c_str(), mode));
-    }
-  }
-  void make_directory(const std::string& name, uid_t owner, mode_t mode) const {
-    fs::create_directory(at(name));
-    own(name, owner, mode);
-  }
-  void file(const std::string& name, const std::string& bytes, uid_t owner, mode_t mode) const {
-    top_.write(name, bytes);
-    own(name, owner, mode);
-  }
-  void link(const std::string& name, const std::string& target, uid_t owner) const {
-    fs::create_symlink(target, at(name));
-    own(name, owner, 0);
-  }
-  // The run of the job in `directory` as `user`.
-  ProgramRun run_in(const std::string& directory, uid_t user = 0) const {
-    const gid_t group = user == 0 ? 0 : nogroup_;
-    return run_linepik(at(directory), [user, group] {
+  // The run of the job in `folder` as `user`.
+  ProgramRun run_in(const std::string& folder, uid_t user = 0) const {
+    const gid_t group = group_of(user);
+    return run_linepik(at(folder), [user, group] {
       if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)) ::_exit(125);
     });
   }
@@ -63,16 +40,13 @@ class RootJob : public ::testing::Test {
   }
 
   const std::string fix = ", or run the job as a user of its own";
-  TempDir top_;
-  uid_t nobody_ = 0;
-  gid_t nogroup_ = 0;
 };
 
 // nobody links /.../kiosk/sub to root's secret directory; root's MONO
 // screen is kiosk/sub/M.TXT.
 TEST_F(RootJob, ADirectoryLinkOfAnotherUserOnTheWayToAScreenIsRefused) {
   link("kiosk/sub", at("secret"), nobody_);
-  file("job/LINEPIK.CFG", config("lines.dat", "", at("kiosk/sub/M.TXT")), 0, 0644);
+  file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", "", at("kiosk/sub/M.TXT")));
   const ProgramRun run = run_in("job");
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("linepik: cannot create MONO screen file " + at("kiosk/sub/M.TXT") +
@@ -81,7 +55,7 @@ TEST_F(RootJob, ADirectoryLinkOfAnotherUserOnTheWayToAScreenIsRefused) {
   EXPECT_EQ("old secret\r\n", top_.read("secret/M.TXT"));
 
   // The same link of root's own is followed.
-  own("kiosk/sub", 0, 0);
+  own_link("kiosk/sub", 0);
   const ProgramRun trusted = run_in("job");
   EXPECT_EQ(plain_banner + lf_lines({mono_finished_line, "", done_line}), trusted.out);
   EXPECT_EQ(mono_screen(usual_line), top_.read("secret/M.TXT"));
@@ -89,15 +63,15 @@ TEST_F(RootJob, ADirectoryLinkOfAnotherUserOnTheWayToAScreenIsRefused) {
 
 // What a root run reads: LINEPIK.CFG and the data file.
 TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
-  make_directory("kiosk/data", nobody_, 0755);
+  directory("kiosk/data", nobody_, 0755);
   link("kiosk/data/LINES.DAT", at("secret/shadow"), nobody_);
-  make_directory("kiosk/job", nobody_, 0755);
-  make_directory("shared", 0, 0775);
-  file("shared/lines.dat", "A line\r\n", 0, 0644);
-  make_directory("sticky", 0, 01777);
-  make_directory("sticky/theirs", nobody_, 0755);
-  file("sticky/theirs/lines.dat", "A line\r\n", 0, 0644);
-  file("sticky/lines.dat", "A line\r\n", 0, 0644);
+  directory("kiosk/job", nobody_, 0755);
+  directory("shared", 0, 0775);
+  file("shared/lines.dat", 0, 0644, "A line\r\n");
+  directory("sticky", 0, 01777);
+  directory("sticky/theirs", nobody_, 0755);
+  file("sticky/theirs/lines.dat", 0, 0644, "A line\r\n");
+  file("sticky/lines.dat", 0, 0644, "A line\r\n");
   struct Case {
     const char* what;
     std::string directory;  // where the job runs, with its LINEPIK.CFG
@@ -129,8 +103,8 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    file(c.directory + "/LINEPIK.CFG", config(c.data, at("screen.ans"), at("screen.txt")), c.config_owner,
-         c.config_mode);
+    file(c.directory + "/LINEPIK.CFG", c.config_owner, c.config_mode,
+         config(c.data, at("screen.ans"), at("screen.txt")));
     const ProgramRun run = run_in(c.directory);
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(plain_banner + c.console, run.out);
@@ -143,7 +117,7 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
   // as ever.
   for (const std::string& data : {std::string("lines.dat"), at("sticky/lines.dat")}) {
     SCOPED_TRACE(data);
-    file("job/LINEPIK.CFG", config(data, at("screen.ans"), at("screen.txt")), 0, 0644);
+    file("job/LINEPIK.CFG", 0, 0644, config(data, at("screen.ans"), at("screen.txt")));
     const ProgramRun run = run_in("job");
     EXPECT_EQ(plain_banner + both_finished, run.out);
     EXPECT_EQ("", run.err);
@@ -154,10 +128,10 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
 
 // The fix the causes name: nobody's job in nobody's directory, run as nobody.
 TEST_F(RootJob, TheSameJobRunAsAUserOfItsOwnRuns) {
-  make_directory("kiosk/job", nobody_, 0755);
-  file("kiosk/job/lines.dat", "A line\r\n", nobody_, 0644);
+  directory("kiosk/job", nobody_, 0755);
+  file("kiosk/job/lines.dat", nobody_, 0644, "A line\r\n");
   link("kiosk/job/data.lnk", "lines.dat", nobody_);
-  file("kiosk/job/LINEPIK.CFG", config("data.lnk", "screen.ans", "screen.txt"), nobody_, 0664);
+  file("kiosk/job/LINEPIK.CFG", nobody_, 0664, config("data.lnk", "screen.ans", "screen.txt"));
   const ProgramRun run = run_in("kiosk/job", nobody_);
   EXPECT_EQ(plain_banner + both_finished, run.out);
   EXPECT_EQ("", run.err);

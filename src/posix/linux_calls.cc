@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+#include "posix/descriptor.h"
+
 namespace linepik {
 
 #if defined(__linux__)
@@ -40,11 +42,7 @@ bool HeldLink::status(struct stat& status) const { return ::fstat(fd_, &status) 
 ssize_t HeldLink::read(char* into, std::size_t size) const { return ::readlinkat(fd_, "", into, size); }
 
 int open_directory(int directory, const char* name, bool follow) {
-  int fd;
-  do {
-    fd = ::openat(directory, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return open_at_retrying(directory, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
 
 bool on_process_file_system(int directory) {
@@ -80,11 +78,7 @@ ssize_t HeldLink::read(char* into, std::size_t size) const {
 }
 
 int open_directory(int directory, const char* name, bool follow) {
-  int fd;
-  do {
-    fd = ::openat(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return open_at_retrying(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
 
 bool on_process_file_system(int) { return false; }

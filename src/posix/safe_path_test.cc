@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+
+#include "support/owned_tree.h"
 
 namespace linepik {
 namespace {
@@ -61,43 +61,7 @@ std::string as_user(uid_t user, const std::function<std::string()>& what) {
   return text;
 }
 
-class SafePath : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
-    const passwd* account = ::getpwnam("nobody");
-    if (account == nullptr) GTEST_SKIP() << "needs the user nobody";
-    nobody_ = account->pw_uid;
-    std::string pattern = (fs::temp_directory_path() / "linepik-walk-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    top_ = pattern;
-    ASSERT_EQ(0, ::chmod(top_.c_str(), 0755));
-  }
-  void TearDown() override {
-    if (!top_.empty()) fs::remove_all(top_);
-  }
-
-  std::string at(const std::string& name) const { return (top_ / name).string(); }
-  void file(const std::string& name, uid_t owner, mode_t mode) const {
-    std::ofstream(top_ / name) << name;
-    own(name, owner, mode);
-  }
-  void directory(const std::string& name, uid_t owner, mode_t mode) const {
-    fs::create_directory(top_ / name);
-    own(name, owner, mode);
-  }
-  void link(const std::string& name, const std::string& target, uid_t owner) const {
-    fs::create_symlink(target, top_ / name);
-    ASSERT_EQ(0, ::lchown(at(name).c_str(), owner, owner));
-  }
-  void own(const std::string& name, uid_t owner, mode_t mode) const {
-    ASSERT_EQ(0, ::chown(at(name).c_str(), owner, owner));
-    ASSERT_EQ(0, ::chmod(at(name).c_str(), mode));
-  }
-
-  uid_t nobody_ = 0;
-  fs::path top_;
-};
+using SafePath = testing::OwnedTree;
 
 struct Case {
   const char* name;
@@ -228,12 +192,12 @@ TEST_F(SafePath, AsRootARelativeNameChecksTheCurrentDirectoryAndItsAncestors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.directory);
-    const std::string directory = at(c.directory);
+    const std::string folder = at(c.directory);
     // The same directory behind the kernel's link to it.
     for (const char* name : {"f", "/proc/self/cwd/f"}) {
       SCOPED_TRACE(name);
       EXPECT_EQ(c.outcome, as_user(0, [&] {
-                  return ::chdir(directory.c_str()) == 0 ? read_through(name, PathTrust::root_owned) : "no chdir";
+                  return ::chdir(folder.c_str()) == 0 ? read_through(name, PathTrust::root_owned) : "no chdir";
                 }));
     }
   }
