@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/owned_tree.h"
+
 namespace linepik {
 namespace {
 
@@ -176,6 +178,28 @@ TEST_F(PosixFilesReading, CheckScreenCreatesNothing) {
   fs::permissions(dir_ / "shut/old.ans", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(files_.check_screen(path("shut/old.ans"), error)) << "a writable file is rewritten in place: " << error;
   fs::permissions(dir_ / "shut", fs::perms::owner_all);
+}
+
+// A screen the walk refuses, check_screen refuses in the same words as
+// create_screen, and nothing is made.
+using CheckScreenAsRoot = testing::OwnedTree;
+
+TEST_F(CheckScreenAsRoot, RefusesWhatCreateScreenRefuses) {
+  directory("d", 0, 0755);
+  directory("kiosk", nobody_, 0755);
+  link("kiosk/sub", at("d"), nobody_);  // a directory link on the way
+  link("kiosk/leaf.ans", at("d/new.ans"), nobody_);
+  const std::string refused = "a symbolic link of another user (uid " + std::to_string(nobody_) + ") is not followed";
+  PosixFiles files;
+  for (const char* name : {"kiosk/sub/new.ans", "kiosk/leaf.ans"}) {
+    SCOPED_TRACE(name);
+    std::string checked, created;
+    EXPECT_FALSE(files.check_screen(at(name), checked));
+    EXPECT_FALSE(files.create_screen(at(name), created));
+    EXPECT_EQ(refused, checked);
+    EXPECT_EQ(refused, created);
+  }
+  EXPECT_TRUE(fs::is_empty(at("d")));
 }
 
 }  // namespace
