@@ -6,11 +6,11 @@
 namespace linepik {
 
 std::unique_ptr<InputFile> PosixFiles::open_for_reading(const Text& name, std::string& error) {
-  return open_input_file(name, error);
+  return open_input_file(name, trusted_directories_, error);
 }
 
 std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::string& error) {
-  return create_screen_file(name, error);
+  return create_screen_file(name, swept_directories_, error);
 }
 
 bool PosixFiles::check_screen(const Text& name, std::string& error) { return check_screen_file(name, error); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/platform.h"
+#include "posix/safe_path.h"
 
 namespace linepik {
 
@@ -10,6 +11,12 @@ class PosixFiles final : public Files {
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
   bool check_screen(const Text& name, std::string& error) override;
+
+ private:
+  // A run looks at a directory it meets twice only once: see walk_path
+  // and create_screen_file.
+  SeenDirectories trusted_directories_;
+  SeenDirectories swept_directories_;
 };
 
 }  // namespace linepik

@@ -51,8 +51,8 @@ class PosixInputFile final : public InputFile {
 // Reading blocks on a FIFO without a writer and never ends on most devices,
 // so only regular files are read. O_NONBLOCK keeps the open itself from
 // waiting.
-std::unique_ptr<InputFile> open_input_file(const Text& name, std::string& error) {
-  const auto path = walk_path(name, PathTrust::root_owned, error);
+std::unique_ptr<InputFile> open_input_file(const Text& name, SeenDirectories& trusted, std::string& error) {
+  const auto path = walk_path(name, PathTrust::root_owned, error, &trusted);
   if (!path) return nullptr;
   Descriptor fd(open_leaf(*path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {

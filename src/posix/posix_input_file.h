@@ -4,11 +4,12 @@
 #include <string>
 
 #include "common/platform.h"
+#include "posix/safe_path.h"
 
 namespace linepik {
 
 // A regular file opened for reading; null, with the system's reason in
-// `error`, for anything else.
-std::unique_ptr<InputFile> open_input_file(const Text& name, std::string& error);
+// `error`, for anything else. `trusted`: see walk_path.
+std::unique_ptr<InputFile> open_input_file(const Text& name, SeenDirectories& trusted, std::string& error);
 
 }  // namespace linepik

@@ -226,8 +226,8 @@ void remove_stale_temporaries(int at, const char* directory) {
 // permission bits, and its owner and group where the system allows it
 // (root), else at least its group where the user is a member of it.
 // `directory_refused` tells that the directory may not be written.
-std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct stat* old, std::string& error,
-                                           bool& directory_refused) {
+std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct stat* old, SeenDirectories& swept,
+                                           std::string& error, bool& directory_refused) {
   // Everything that allocates comes first: once the temporary exists,
   // nothing may throw before the screen owns its descriptor and its name.
   Descriptor directory(::dup(path.directory.get()));
@@ -236,7 +236,10 @@ std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct 
     return nullptr;
   }
   auto screen = std::make_unique<ReplacingScreen>(std::move(directory), path.leaf);
-  remove_stale_temporaries(screen->directory(), ".");
+  if (!swept.contains(path.directory_status)) {
+    swept.add(path.directory_status);
+    remove_stale_temporaries(screen->directory(), ".");
+  }
   std::string temporary;
   const int fd = create_temporary(screen->directory(), old ? 0600 : 0666, temporary);
   if (fd < 0) {
@@ -325,7 +328,7 @@ std::unique_ptr<ScreenFile> open_in_place(const WalkedPath& path, int create, De
 // written in place. The old file is only looked at, never opened for
 // writing, unless it is written in place: an open for writing would break
 // another program's read lease on it.
-std::unique_ptr<ScreenFile> create_screen_file(const Text& name, std::string& error) {
+std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories& swept, std::string& error) {
   const Deadline deadline = wait_deadline();
   const auto path = walk_path(name, PathTrust::links, error);
   if (!path) return nullptr;
@@ -340,7 +343,7 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, std::string& er
       return nullptr;
     }
     return path->through_link ? open_in_place(*path, O_CREAT, deadline, error)
-                              : replace_screen(*path, nullptr, error, directory_refused);
+                              : replace_screen(*path, nullptr, swept, error, directory_refused);
   }
   if (!path->through_link && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
       !sticky_forbids_replacing(path->directory_status, status)) {
@@ -349,7 +352,7 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, std::string& er
       error = system_reason();
       return nullptr;
     }
-    auto screen = replace_screen(*path, &status, error, directory_refused);
+    auto screen = replace_screen(*path, &status, swept, error, directory_refused);
     // In a directory the user may not write, a file the user may write is
     // still rewritten, in place.
     if (screen || !directory_refused) return screen;

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <string_view>
@@ -174,7 +175,9 @@ std::string ancestor_name(const std::string& current, std::size_t up) {
 // another user who could rename one could put another directory in its
 // place. Checked from the top, the first to fix first; `name` names the
 // directory in messages.
-bool check_ancestors(const struct stat& current, int current_fd, const std::string& name, std::string& error) {
+bool check_ancestors(const struct stat& current, int current_fd, const std::string& name, SeenDirectories* trusted,
+                     std::string& error) {
+  if (trusted && trusted->contains(current)) return true;
   std::vector<struct stat> chain;
   const Descriptor root(climb_to_root(current_fd, current, chain));
   if (root.get() < 0) {
@@ -192,10 +195,11 @@ bool check_ancestors(const struct stat& current, int current_fd, const std::stri
       return false;
     }
   }
+  if (trusted) trusted->add(current);
   return true;
 }
 
-bool start_at_current(WalkedPath& path, std::string& error) {
+bool start_at_current(WalkedPath& path, SeenDirectories* trusted, std::string& error) {
   path.directory = Descriptor(open_directory(AT_FDCWD, ".", false));
   if (path.directory.get() < 0 || ::fstat(path.directory.get(), &path.directory_status) != 0) {
     error = system_reason();
@@ -203,12 +207,21 @@ bool start_at_current(WalkedPath& path, std::string& error) {
   }
   path.directory_name.clear();
   return !path.checks_owners ||
-         check_ancestors(path.directory_status, path.directory.get(), current_directory(), error);
+         check_ancestors(path.directory_status, path.directory.get(), current_directory(), trusted, error);
 }
 
 }  // namespace
 
-std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error) {
+bool SeenDirectories::contains(const struct stat& directory) const {
+  return std::find(seen_.begin(), seen_.end(), std::pair{directory.st_dev, directory.st_ino}) != seen_.end();
+}
+
+void SeenDirectories::add(const struct stat& directory) {
+  if (!contains(directory)) seen_.emplace_back(directory.st_dev, directory.st_ino);
+}
+
+std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error,
+                                    SeenDirectories* trusted) {
   WalkedPath path;
   path.checks_owners = trust == PathTrust::root_owned && ::geteuid() == 0;
   std::deque<std::string> left;
@@ -217,7 +230,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     error = system_reason(ENOENT);
     return std::nullopt;
   }
-  if (!(name.starts_with('/') ? start_at_root(path, error) : start_at_current(path, error))) return std::nullopt;
+  if (!(name.starts_with('/') ? start_at_root(path, error) : start_at_current(path, trusted, error))) return std::nullopt;
   int links = 0;
   while (!left.empty()) {
     const std::string part = std::move(left.front());
@@ -289,7 +302,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
       std::string target;
       if (!read_link(directory, part, target, error)) return std::nullopt;
       if (target.starts_with('/')) next_name = target;
-      if (!check_ancestors(next_status, next.get(), next_name, error)) return std::nullopt;
+      if (!check_ancestors(next_status, next.get(), next_name, trusted, error)) return std::nullopt;
     }
     path.directory = std::move(next);
     path.directory_status = next_status;

@@ -11,6 +11,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "posix/descriptor.h"
 
@@ -25,6 +27,18 @@ enum class PathTrust {
   // itself is root's and not writable by group or others. LINEPIK.CFG and
   // the data file decide what root writes and shows.
   root_owned,
+};
+
+// Directories, by device and inode, that one Files object has already
+// looked at: both screens, or LINEPIK.CFG and the data file, mostly share
+// one, and a run on a small data file is mostly start-up.
+class SeenDirectories {
+ public:
+  bool contains(const struct stat& directory) const;
+  void add(const struct stat& directory);
+
+ private:
+  std::vector<std::pair<dev_t, ino_t>> seen_;
 };
 
 struct WalkedPath {
@@ -42,8 +56,12 @@ struct WalkedPath {
 
 // The walk of `name`; nullopt, with the cause in `error`, when a link is
 // refused, a directory on the way is untrusted or missing, or the system
-// refuses a step. A missing last component is no failure.
-std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error);
+// refuses a step. A missing last component is no failure. `trusted`, when
+// given, holds the directories whose ancestors a root walk found trusted
+// before: only root could have changed what is above them since, so each
+// is climbed once.
+std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error,
+                                    SeenDirectories* trusted = nullptr);
 
 // `leaf` opened with `flags`: never through a link of its own, except a
 // kernel link, which the kernel resolves. -1 with errno set on failure.
