@@ -5,17 +5,20 @@
 # alone, and uninstall removes exactly what the install put.
 #   tests/install_uninstall.sh CPACK BUILD_DIR
 # The build folder's install_manifest.txt (the record of a real install) is
-# put back at the end.
+# put back at the end. It is renamed aside, not copied: after
+# `sudo cmake --install` it is root's, and only a rename keeps it so and
+# lets this test, run as the user, write its own in its place.
 set -euo pipefail
 cpack=$1
 build=$(cd "$2" && pwd)
 manifest=$build/install_manifest.txt
 
 scratch=$(mktemp -d)
-saved=$scratch/saved_manifest.txt
-if [ -f "$manifest" ]; then cp -p "$manifest" "$saved"; fi
+saved=$build/install_manifest.txt.saved-$$
+if [ -e "$manifest" ]; then mv "$manifest" "$saved"; fi
 restore() {
-  if [ -f "$saved" ]; then cp -p "$saved" "$manifest"; else rm -f "$manifest"; fi
+  rm -f "$manifest"
+  if [ -e "$saved" ]; then mv "$saved" "$manifest"; fi
   rm -rf "$scratch"
 }
 trap restore EXIT
@@ -55,4 +58,5 @@ printf '%s\n' ./bin/other-program ./share/doc/linepik/NOTES | cmp - "$scratch/le
 if cmake --build "$build" --target uninstall >"$scratch/again.log" 2>&1; then fail "second uninstall succeeded"; fi
 # CMake wraps its message at a width that depends on the build path's length.
 tr -s ' \n' '  ' <"$scratch/again.log" | grep -q 'nothing was installed' || { cat "$scratch/again.log"; fail "second uninstall"; }
+
 echo "installed $(wc -l <"$scratch/installed.txt") files, uninstalled them; cpack left the record alone"
