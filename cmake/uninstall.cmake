@@ -1,6 +1,8 @@
 # Removes every file named in MANIFEST, the list `cmake --install` writes,
 # then the list itself. Folders are left, emptied or not: an install into
-# /usr/local shares them with other programs.
+# /usr/local shares them with other programs. The list leaves out DESTDIR:
+# a staged install (`DESTDIR=stage cmake --install`) is removed with the
+# same DESTDIR, not the files of the real prefix.
 #   cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "${MANIFEST} not found: nothing was installed from this build folder, "
@@ -8,7 +10,8 @@ if(NOT EXISTS "${MANIFEST}")
 endif()
 file(STRINGS "${MANIFEST}" installed)
 set(failed "")
-foreach(file IN LISTS installed)
+foreach(listed IN LISTS installed)
+  set(file "$ENV{DESTDIR}${listed}")
   if(IS_SYMLINK "${file}" OR EXISTS "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")

@@ -59,4 +59,17 @@ if cmake --build "$build" --target uninstall >"$scratch/again.log" 2>&1; then fa
 # CMake wraps its message at a width that depends on the build path's length.
 tr -s ' \n' '  ' <"$scratch/again.log" | grep -q 'nothing was installed' || { cat "$scratch/again.log"; fail "second uninstall"; }
 
-echo "installed $(wc -l <"$scratch/installed.txt") files, uninstalled them; cpack left the record alone"
+# A staged install: the list names the files without DESTDIR, and the
+# uninstall given the same DESTDIR removes them there. The prefix is one
+# that does not exist, so that a fault here can remove no real file.
+stage=$scratch/stage
+staged_prefix=$scratch/not-installed
+DESTDIR=$stage cmake --install "$build" --prefix "$staged_prefix" >"$scratch/staged.log" 2>&1 ||
+  { cat "$scratch/staged.log"; fail "staged install"; }
+grep -qxF "$staged_prefix/bin/linepik" "$manifest" || fail "the staged install's list does not name $staged_prefix/bin/linepik"
+[ -f "$stage$staged_prefix/bin/linepik" ] || fail "the staged install put nothing in $stage"
+DESTDIR=$stage cmake --build "$build" --target uninstall >"$scratch/unstage.log" 2>&1 ||
+  { cat "$scratch/unstage.log"; fail "staged uninstall"; }
+[ -z "$(find "$stage" -type f)" ] || { find "$stage" -type f; fail "the staged uninstall left files in $stage"; }
+
+echo "installed $(wc -l <"$scratch/installed.txt") files, uninstalled them; cpack left the record alone; a staged install removed with its DESTDIR"
