@@ -1,5 +1,6 @@
 #include "run/plain_console.h"
 
+#include <new>
 #include <string>
 
 #include "common/cp437.h"
@@ -17,9 +18,10 @@ void PlainConsole::write_line(std::string_view text) {
 
 namespace {
 
-// One write, so that lines from overlapping runs never mix, and nothing
-// allocated: the cause of running out of memory must still get out. A line
-// too long for the buffer goes in three writes.
+// One write, so that lines from overlapping runs into one log never mix,
+// and nothing allocated for a line that fits the buffer: the cause of
+// running out of memory must still get out. A longer line is put together
+// in memory; only when that memory cannot be had does it go in three writes.
 void write_diagnostic(Output& output, std::string_view prefix, std::string_view text) {
   char whole[4096];
   if (prefix.size() + text.size() + 1 <= sizeof whole) {
@@ -29,9 +31,17 @@ void write_diagnostic(Output& output, std::string_view prefix, std::string_view 
     output.write_err(std::string_view(whole, prefix.size() + text.size() + 1));
     return;
   }
-  output.write_err(prefix);
-  output.write_err(text);
-  output.write_err("\n");
+  std::string line;
+  try {
+    line.reserve(prefix.size() + text.size() + 1);
+  } catch (const std::bad_alloc&) {
+    output.write_err(prefix);
+    output.write_err(text);
+    output.write_err("\n");
+    return;
+  }
+  line.append(prefix).append(text).push_back('\n');
+  output.write_err(line);
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST(StandardErrorDiagnostics, OneLineAWriteWithItsPrefix) {
       {"a warning", true, "LINEPIK.CFG: lines ended by LF alone run together",
        {"linepik: warning: LINEPIK.CFG: lines ended by LF alone run together\n"}},
       {"an empty cause", false, "", {"linepik: \n"}},
-      // Longer than any buffer: still whole, in three writes.
-      {"a very long cause", false, long_text, {"linepik: ", long_text, "\n"}},
+      // Longer than the buffer on the stack: still one write.
+      {"a very long cause", false, long_text, {"linepik: " + long_text + "\n"}},
   };
   for (const DiagnosticCase& c : cases) {
     SCOPED_TRACE(c.what);
