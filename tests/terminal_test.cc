@@ -372,7 +372,9 @@ TEST(Terminal, EndingSignalRestoresTheModes) {
     run.start();
     run.wait_for("Ver. 2.0U");
     EXPECT_EQ(describe(without_line_mode(before)), describe(run.modes()));
-    std::this_thread::sleep_for(300ms);  // into the first pause
+    // Into the first pause: the run sleeps only in a pause. A fixed delay
+    // could pass the pause's end on a slow machine.
+    EXPECT_TRUE(wait_for_event([&] { return process_state(run.pid()) == 'S'; }));
     if (ending.key) {
       run.type(ending.key);
     } else {
@@ -414,7 +416,7 @@ TEST(Terminal, IgnoredSignalsLeaveTheRunGoing) {
       TerminalRun& run = *runs[i];
       run.start();
       run.wait_for("Ver. 2.0U");
-      std::this_thread::sleep_for(300ms);  // into the first pause
+      EXPECT_TRUE(wait_for_event([&] { return process_state(run.pid()) == 'S'; }));  // into the first pause
       ::kill(run.pid(), cases[i].signal);
       return run.wait_end();
     }));
