@@ -7,7 +7,8 @@ constexpr char digits[] = "0123456789abcdef";
 
 bool printable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7e; }
 
-bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+// Either case: a reader of the line may take \xAB for a byte as well.
+bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Whether a backslash shown before `rest` would begin an escape: rest
 // starts with something shown as an escape, a backslash, or what follows a

@@ -23,16 +23,19 @@ TEST(LogLine, NamesFromFilesCannotControlTheTerminalOrForgeLines) {
       {"cannot save ..\\SCREEN.ANS: Access denied", "cannot save ..\\SCREEN.ANS: Access denied"},
       {"C:\\DISPLAY\\", "C:\\DISPLAY\\"},
       {"C:\\dir\\x1b", "C:\\dir\\\\x1b"},
+      {"C:\\dir\\xAB\\xAG", "C:\\dir\\\\xAB\\xAG"},
       {"\\new\\rows\\tmp\\xyz\\x1", "\\\\new\\\\rows\\\\tmp\\xyz\\x1"},
       {"two \\\\ and one \\\x1b", "two \\\\\\ and one \\\\\\x1b"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.shown, log_line(c.text));
 }
 
-// How a reader of the line takes it back: the escapes, and any other
-// backslash as itself.
+// How a reader of the line takes it back: the escapes, their hex digits in
+// either case, and any other backslash as itself.
 std::string read_back(const std::string& line) {
-  const auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
   std::string text;
   for (std::size_t at = 0; at < line.size(); ++at) {
     const std::string_view next = std::string_view(line).substr(at + 1);
@@ -54,7 +57,7 @@ std::string read_back(const std::string& line) {
 // Every text of up to five bytes drawn from those that make escapes tricky:
 // each line is printable and reads back to its text alone.
 TEST(LogLine, EveryLineReadsBackToItsTextAlone) {
-  const std::string alphabet = "\\xnrt1fgA\x1b\n\xe9"s + '\0';
+  const std::string alphabet = "\\xnrt1fgAF\x1b\n\xe9"s + '\0';
   std::vector<std::string> texts{""};
   for (std::size_t from = 0, length = 0; length < 5; ++length) {
     const std::size_t to = texts.size();
