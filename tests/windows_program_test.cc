@@ -352,10 +352,17 @@ TEST(WindowsProgram, OverlappingRunsEachPutWholeScreensInPlace) {
     display.join();
 
     int failed = 0;
+    std::string first_failure;  // what the first run that failed said
     for (const ProgramRun& run : runs) {
-      failed += run.timed_out || run.status != 0 || !run.err.empty() || run.out != plain_banner + both_finished;
+      if (run.timed_out || run.status != 0 || !run.err.empty() || run.out != plain_banner + both_finished) {
+        if (failed++ == 0) {
+          first_failure = "status " + std::to_string(run.status) + (run.timed_out ? ", timed out" : "") +
+                          "\nstandard error: " + run.err + "\nstandard output after the banner: " +
+                          (run.out.starts_with(plain_banner) ? run.out.substr(plain_banner.size()) : run.out);
+        }
+      }
     }
-    EXPECT_EQ(0, failed) << runs.front().err;
+    EXPECT_EQ(0, failed) << first_failure;
     EXPECT_TRUE(torn.empty()) << torn.size() << " of " << copies << " copies torn, the first: " << torn.front();
     std::cout << "round " << round << ": " << copies << " copies read whole, " << refused
               << " opens refused for sharing\n";
