@@ -1,6 +1,8 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -85,7 +87,8 @@ void add_text_warnings(const ConfigValues& values, const Text& chosen_line, std:
 
 // The stages in their fixed order. `active_handler` is the failure handler
 // in force; it changes only between stages, as set here.
-void run_stages(const Platform& platform, std::optional<Failure>& active_handler, Warnings& warnings) {
+void run_stages(const Platform& platform, std::optional<Failure>& active_handler, Warnings& warnings,
+                std::size_t& screen_warnings_from) {
   Console& console = platform.console;
   Files& files = platform.files;
 
@@ -119,6 +122,9 @@ void run_stages(const Platform& platform, std::optional<Failure>& active_handler
 
   add_text_warnings(values, chosen_line, line_number, warnings);
 
+  // What the screen writers warn of is the state of a screen already in
+  // place: said after a later failure too.
+  screen_warnings_from = warnings.size();
   console.pause_seconds(1);
   if (!settings.ansi_file.empty()) {
     write_ansi_screen(files, settings, texts, colours, warnings);
@@ -216,14 +222,16 @@ void run(const Platform& platform) {
   // follows the message, so that at a terminal the message stands where
   // the run's layout puts it. No handler is in force during the banner: a
   // failure there ends the run with its cause alone. Warnings belong to a
-  // run that succeeded; after a failure the cause alone is said.
+  // run that succeeded; after a failure only those of screens already in
+  // place follow the cause, so that what is said matches the disk.
   std::optional<Failure> active_handler;
   Warnings warnings;
+  std::size_t screen_warnings_from = SIZE_MAX;
   bool succeeded = false;
   try {
     show_banner(platform.console);
     platform.console.set_colour(message_foreground, std::nullopt);
-    run_stages(platform, active_handler, warnings);
+    run_stages(platform, active_handler, warnings, screen_warnings_from);
     succeeded = true;
   } catch (const std::bad_alloc&) {
     report(platform, active_handler, "out of memory");
@@ -232,9 +240,10 @@ void run(const Platform& platform) {
   } catch (...) {
     report(platform, active_handler, "unknown failure");
   }
-  if (succeeded) {
+  {
     try {
-      for (const std::string& warning : warnings) platform.diagnostics.warning(log_line(warning));
+      const std::size_t from = succeeded ? 0 : std::min(screen_warnings_from, warnings.size());
+      for (std::size_t i = from; i < warnings.size(); ++i) platform.diagnostics.warning(log_line(warnings[i]));
     } catch (const std::bad_alloc&) {  // a warning lost changes nothing of the run
     }
   }

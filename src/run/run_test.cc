@@ -180,6 +180,21 @@ TEST(Run, AScreenInPlaceButNotSyncedIsFinishedAndWarnedOf) {
             fake.diagnostics.warnings);
 }
 
+// The ANSI screen in place but unsynced, then the MONO screen refused: the
+// failure is reported, and so is the state the ANSI screen was left in.
+TEST(Run, AnUnsyncedScreenIsWarnedOfWhenALaterScreenFails) {
+  FakePlatform fake;
+  fake.files.contents["LINEPIK.CFG"] = config("s.ans", "s.txt");
+  fake.files.contents["lines.dat"] = "A line\r\n";
+  fake.files.unsynced_commit.insert("s.ans");
+  fake.files.refuse_commit.insert("s.txt");
+  run(fake.platform());
+  EXPECT_EQ(ansi_screen(testing::usual_line), fake.files.contents["s.ans"]);
+  ASSERT_EQ(1u, fake.diagnostics.lines.size());
+  EXPECT_EQ(Names{"ANSI screen file s.ans is in place, but its directory could not be synced: Input/output error"},
+            fake.diagnostics.warnings);
+}
+
 std::string numbered_lines(int count, int blank) {
   std::string data;
   for (int n = 1; n <= count; ++n) data += (n == blank ? std::string("  ") : "line " + std::to_string(n)) + "\r\n";
