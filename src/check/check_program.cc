@@ -25,13 +25,15 @@ bool is_relative(const std::string& name) {
   return !(name.size() >= 2 && name[1] == ':');  // a drive letter
 }
 
-// A text of the user's as a terminal shows it: control bytes and the
-// backslash escaped, code page 437 in UTF-8.
+// A text of the user's as a terminal shows it: code page 437 in UTF-8,
+// control bytes escaped (\x1b), so that none acts on the terminal. A
+// backslash shows as itself, as on the display; the check's own warning
+// names every control byte, so an escape is never taken for text.
 std::string display_text(std::string_view text) {
   std::string escaped;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || byte == '\\') {
+    if (byte < 0x20 || byte == 0x7f) {
       escaped += log_line(std::string_view(&c, 1));
     } else {
       escaped += c;
