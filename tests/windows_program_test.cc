@@ -112,8 +112,14 @@ Started start_program(const fs::path& name, const std::wstring& arguments, const
   start.hStdError = err_write;
   const std::wstring program = beside_this_test(name).wstring();
   std::wstring command = L"\"" + program + L"\" " + arguments;
-  started.ok = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                directory.wstring().c_str(), &start, &started.process);
+  // wine, loaded by many tests at once, now and then refuses a process it
+  // starts a moment later: that is the test machine's, not the program's.
+  for (int attempt = 0; attempt < 5 && !started.ok; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    started.ok = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                  directory.wstring().c_str(), &start, &started.process);
+  }
+  if (!started.ok) std::cerr << "CreateProcessW failed: error " << ::GetLastError() << "\n";
   ::CloseHandle(out_write);
   ::CloseHandle(err_write);
   if (!started.ok) {
