@@ -1,9 +1,9 @@
 #include "choice/data_file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,6 +26,14 @@ FileStamp stamp_of(DataFile& data) {
   const auto stamp = data.file->stamp(error);
   if (!stamp) throw StageError("cannot read " + data.name + ": " + error);
   return *stamp;
+}
+
+// The bytes read at `offset` into `block`; none at the end of the file.
+std::string_view read_block(DataFile& data, std::uint64_t offset, const ReadBlock& block) {
+  std::string error;
+  const auto count = data.file->read_at(offset, block.bytes().data(), block.bytes().size(), error);
+  if (!count) throw StageError("cannot read " + data.name + ": " + error);
+  return {block.bytes().data(), *count};
 }
 
 void check_unchanged(DataFile& data) {
@@ -153,24 +161,20 @@ Text read_line_at(DataFile& data, std::int16_t line_number) {
   // Reads at whole blocks, as the count did (ReadBlock).
   std::uint64_t offset = from.offset - from.offset % block.bytes().size();
   for (std::size_t skip = from.offset - offset; scan.lines_ended <= before;) {
-    std::string error;
-    const auto count = data.file->read_at(offset, block.bytes().data(), block.bytes().size(), error);
-    if (!count) throw StageError("cannot read " + data.name + ": " + error);
-    if (*count == 0) break;
-    offset += *count;
-    std::string_view bytes(block.bytes().data(), *count);
+    std::string_view bytes = read_block(data, offset, block);
+    if (bytes.empty()) break;
+    offset += bytes.size();
     const std::size_t skipped = std::min(skip, bytes.size());
     bytes.remove_prefix(skipped);
     skip -= skipped;
-    const void* ctrl_z_at = std::memchr(bytes.data(), ctrl_z, bytes.size());
-    if (ctrl_z_at) bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(ctrl_z_at) - bytes.data()));
+    const bool content_ended = cut_at_ctrl_z(bytes);
     try {
       bytes.remove_prefix(scan_to_line_end(scan, bytes, before));
       if (scan.lines_ended == before) collect_line(scan, bytes, line);
     } catch (const LineTooLong&) {
       throw StageError(line_too_long(data.name));
     }
-    if (ctrl_z_at) break;
+    if (content_ended) break;
   }
   if (scan.lines_ended < before || (scan.lines_ended == before && !scan.open.begun)) {
     throw StageError(data.name + " has no further line");
@@ -187,14 +191,10 @@ std::int64_t visit_lines(DataFile& data, std::int64_t last,
   std::int64_t number = 1;
   try {
     for (std::uint64_t offset = 0; number <= last;) {
-      std::string error;
-      const auto count = data.file->read_at(offset, block.bytes().data(), block.bytes().size(), error);
-      if (!count) throw StageError("cannot read " + data.name + ": " + error);
-      if (*count == 0) break;
-      offset += *count;
-      std::string_view bytes(block.bytes().data(), *count);
-      const void* ctrl_z_at = std::memchr(bytes.data(), ctrl_z, bytes.size());
-      if (ctrl_z_at) bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(ctrl_z_at) - bytes.data()));
+      std::string_view bytes = read_block(data, offset, block);
+      if (bytes.empty()) break;
+      offset += bytes.size();
+      const bool content_ended = cut_at_ctrl_z(bytes);
       while (!bytes.empty() && number <= last) {
         const std::int64_t ended = scan.lines_ended;
         bytes.remove_prefix(collect_line(scan, bytes, line));
@@ -202,7 +202,7 @@ std::int64_t visit_lines(DataFile& data, std::int64_t last,
         visit(number++, line);
         line.clear();
       }
-      if (ctrl_z_at) break;
+      if (content_ended) break;
     }
   } catch (const LineTooLong&) {
     return number;

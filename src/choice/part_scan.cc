@@ -78,8 +78,7 @@ PartScan scan_part(InputFile& file, const Text& name, const FilePart& part, std:
           last = true;
         }
       }
-      if (const void* ctrl_z_at = std::memchr(bytes.data(), ctrl_z, bytes.size())) {
-        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(ctrl_z_at) - bytes.data()));
+      if (cut_at_ctrl_z(bytes)) {
         found.content_ended = true;
         lower(stop, at + bytes.size());
       }
@@ -91,6 +90,13 @@ PartScan scan_part(InputFile& file, const Text& name, const FilePart& part, std:
     lower(stop, offset);
   }
   return found;
+}
+
+bool cut_at_ctrl_z(std::string_view& bytes) {
+  const void* at = std::memchr(bytes.data(), ctrl_z, bytes.size());
+  if (!at) return false;
+  bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()));
+  return true;
 }
 
 }  // namespace linepik

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "choice/line_scan.h"
 #include "common/platform.h"
@@ -26,6 +27,10 @@ class ReadBlock {
   std::unique_ptr<char[]> storage_;
   std::span<char> bytes_;
 };
+
+// Cuts `bytes` before its first Ctrl-Z, where the content ends; true when
+// it held one.
+bool cut_at_ctrl_z(std::string_view& bytes);
 
 // Where a part of the data file is, for a thread of its own. A part other
 // than the first begins right after the first byte at or after `start`
