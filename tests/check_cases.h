@@ -3,6 +3,8 @@
 // The fixtures linepik-check is run on, with what it must report and its
 // exit status: one table for every platform's whole-program test.
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -241,6 +243,20 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   }
   if (start < text.size()) lines.push_back(text.substr(start) + "<no line end>");
   return lines;
+}
+
+// What a run of the checker on `c`'s fixture wrote, held to the table.
+inline void expect_reported(const CheckCase& c, const std::string& out, const std::string& err) {
+  const std::vector<std::string> lines = lines_of(err);
+  ASSERT_EQ(c.err.size(), lines.size()) << err;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_TRUE(matches(c.err[k], lines[k])) << "line " << k + 1 << ": " << lines[k];
+  }
+  if (c.out_holds.empty()) {
+    EXPECT_EQ("", out);
+  } else {
+    EXPECT_NE(std::string::npos, out.find(c.out_holds)) << out;
+  }
 }
 
 }  // namespace linepik::testing

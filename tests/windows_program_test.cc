@@ -447,16 +447,7 @@ TEST(WindowsCheckProgram, EveryFixtureOfTheTable) {
     const ProgramRun run = run_linepik(dir.path, LINEPIK_CHECK_BINARY, command);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(static_cast<DWORD>(c.status), run.status) << run.err;
-    const std::vector<std::string> err = lines_of(run.err);
-    ASSERT_EQ(c.err.size(), err.size()) << run.err;
-    for (std::size_t k = 0; k < err.size(); ++k) {
-      EXPECT_TRUE(matches(c.err[k], err[k])) << "line " << k + 1 << ": " << err[k];
-    }
-    if (c.out_holds.empty()) {
-      EXPECT_EQ("", run.out);
-    } else {
-      EXPECT_NE(std::string::npos, run.out.find(c.out_holds)) << run.out;
-    }
+    expect_reported(c, run.out, run.err);
     EXPECT_EQ(before, dir.contents()) << "the check wrote in the directory";
   }
 }

@@ -57,19 +57,6 @@ Text line_of(FakeFiles& fake, std::int16_t line_number) {
   return read_line_at(data, line_number);
 }
 
-TEST(DataFile, LineRule) {
-  for (const auto& c : line_cases) {
-    for (const std::size_t largest_read : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {
-      SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(largest_read));
-      FakeFiles fake;
-      fake.contents["d"] = c.bytes;
-      fake.largest_read = largest_read;
-      EXPECT_EQ(c.lines, lines_of(fake));
-      EXPECT_EQ(0, fake.open_now);
-    }
-  }
-}
-
 // Every line in turn, as the checker reads them.
 std::vector<std::string> visited(FakeFiles& fake, std::int64_t last = 1000) {
   DataFile data = open_data_file(fake, "d");
@@ -82,16 +69,22 @@ std::vector<std::string> visited(FakeFiles& fake, std::int64_t last = 1000) {
   return lines;
 }
 
-TEST(DataFile, VisitingEveryLineFollowsTheLineRule) {
+// The run's count and fetch, and the checker's visit, cut every file alike.
+TEST(DataFile, LineRule) {
   for (const auto& c : line_cases) {
     for (const std::size_t largest_read : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {
       SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(largest_read));
       FakeFiles fake;
       fake.contents["d"] = c.bytes;
       fake.largest_read = largest_read;
+      EXPECT_EQ(c.lines, lines_of(fake));
       EXPECT_EQ(c.lines, visited(fake));
+      EXPECT_EQ(0, fake.open_now);
     }
   }
+}
+
+TEST(DataFile, VisitingStopsWhereAsked) {
   FakeFiles fake;
   fake.contents["d"] = std::string(511, 'a') + "\r\nb\r\nc";
   EXPECT_EQ((std::vector<std::string>{std::string(511, 'a'), "b"}), visited(fake, 2)) << "no further than asked";

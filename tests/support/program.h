@@ -88,10 +88,12 @@ inline constexpr const char* emulator_words[] = {LINEPIK_EMULATOR nullptr};
   ::_exit(127);
 }
 
-// `prelude`, when given, runs in the child before exec (a limit, say).
-// `started`, when given, gets the run's process id as soon as it exists.
-template <typename Prelude = void (*)()>
-ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}, std::atomic<pid_t>* started = nullptr) {
+// Forks a child in `directory`, its standard output and error to pipes and
+// its standard input from /dev/null, that runs `become` (which ends in an
+// exec); collects what it writes and how it ends. `started`, when given,
+// gets the child's process id as soon as it exists.
+template <typename Become>
+ProgramRun run_child(const fs::path& directory, Become become, std::atomic<pid_t>* started = nullptr) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   const pid_t child = ::fork();
@@ -103,8 +105,8 @@ ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}, std::
     ::close(out[0]);
     ::close(err[0]);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    prelude();
-    exec_linepik("ignored-argument");
+    become();
+    ::_exit(127);
   }
   if (started) *started = child;
   ::close(out[1]);
@@ -119,6 +121,19 @@ ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}, std::
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (!run.timed_out && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
+}
+
+// `prelude`, when given, runs in the child before exec (a limit, say).
+// `started`, when given, gets the run's process id as soon as it exists.
+template <typename Prelude = void (*)()>
+ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}, std::atomic<pid_t>* started = nullptr) {
+  return run_child(
+      directory,
+      [&] {
+        prelude();
+        exec_linepik("ignored-argument");
+      },
+      started);
 }
 
 // The state of process `pid` as /proc shows it: 'R' running, 'S' asleep
@@ -168,32 +183,7 @@ inline ProgramRun run_linepik_check(const fs::path& directory, const std::vector
   for (const std::string& argument : arguments) words.push_back(argument.c_str());
   words.push_back(nullptr);
   const char* const program = emulated ? words[0] : LINEPIK_CHECK_BINARY;
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, STDIN_FILENO);
-    ::close(out[0]);
-    ::close(err[0]);
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::execv(program, const_cast<char* const*>(words.data()));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  ProgramRun run;
-  if (!drain(out[0], err[0], run.out, run.err, std::chrono::steady_clock::now() + run_timeout)) {
-    run.timed_out = true;
-    ::kill(child, SIGKILL);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (!run.timed_out && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  return run;
+  return run_child(directory, [&] { ::execv(program, const_cast<char* const*>(words.data())); });
 }
 #endif
 
