@@ -106,9 +106,6 @@ void check_title(CheckResult& result, Findings& findings) {
     findings.warning(config_name, 1,
                      "the file begins with a UTF-8 byte-order mark, which shows in the title: save it without one");
   }
-  const std::string_view left =
-      std::string_view(settings.title_left)
-          .substr(starts_with_byte_order_mark(settings.title_left) ? utf8_byte_order_mark.size() : 0);
   Text title;
   try {
     title = assemble_title(settings.title_left, settings.title_right);
@@ -128,7 +125,7 @@ void check_title(CheckResult& result, Findings& findings) {
                          std::to_string(result.title->text.size()) + " bytes long, more than " +
                          std::to_string(centring_width) + ": it is not centred and the display wraps it");
   }
-  if (is_multibyte_utf8(left) || is_multibyte_utf8(settings.title_right)) {
+  if (title_is_utf8(settings)) {
     findings.warning(config_name, line,
                      "the title is UTF-8, not code page 437: convert " + config_name + " with " +
                          std::string(utf8_to_cp437_hint));

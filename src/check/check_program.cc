@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "choice/data_file.h"
+#include "choice/line_count.h"
 #include "choice/random_generator.h"
 #include "common/cp437.h"
 #include "common/failure.h"
@@ -135,7 +136,7 @@ void show_at(const CheckSeam& seam, const CheckResult& result, const TimeOfDay& 
 
 void show_spread(const CheckSeam& seam, const CheckResult& result, const TimeOfDay& from, const TimeOfDay& to) {
   const Spread spread = draw_spread(from, to, result.line_count);
-  const auto drawable = std::min<std::int64_t>(result.line_count, 1000);
+  const auto drawable = std::min<std::int64_t>(result.line_count, choosable_lines);
   std::string out = time_text(from) + " to " + time_text(to) + ": " + std::to_string(spread.starts) +
                     " starts draw " + std::to_string(spread.distinct_lines) + " distinct lines of the " +
                     std::to_string(drawable) + " that can be drawn";

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/byte_reader.h"
+#include "common/text_checks.h"
 #include "config/read_field.h"
 
 namespace linepik {
@@ -62,6 +63,12 @@ std::string comma_shift_note(const ConfigValues& values, std::size_t number) {
 }
 
 bool starts_with_byte_order_mark(const Text& text) { return text.starts_with(utf8_byte_order_mark); }
+
+bool title_is_utf8(const Settings& settings) {
+  std::string_view left = settings.title_left;
+  if (starts_with_byte_order_mark(settings.title_left)) left.remove_prefix(utf8_byte_order_mark.size());
+  return is_multibyte_utf8(left) || is_multibyte_utf8(settings.title_right);
+}
 
 void read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings,
                    ConfigValues& values) {

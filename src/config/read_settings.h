@@ -56,6 +56,10 @@ inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
 // start of the title's left half.
 bool starts_with_byte_order_mark(const Text& text);
 
+// True when the title, value 1 (its byte-order mark aside) and value 6, was
+// written in UTF-8 rather than code page 437.
+bool title_is_utf8(const Settings& settings);
+
 // Opens LINEPIK.CFG in the current directory, reads its eight fields and
 // closes it. `after_first_field` is called once the first field is read:
 // from then on a failure is no longer one of opening the file. Lines ended

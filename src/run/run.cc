@@ -72,9 +72,7 @@ void add_text_warnings(const ConfigValues& values, const Text& chosen_line, std:
   if (starts_with_byte_order_mark(settings.title_left)) {
     warnings.push_back(config + " begins with a UTF-8 byte-order mark, which shows in the title; save it without one");
   }
-  const std::string_view left = std::string_view(settings.title_left)
-                                    .substr(starts_with_byte_order_mark(settings.title_left) ? utf8_byte_order_mark.size() : 0);
-  if (is_multibyte_utf8(left) || is_multibyte_utf8(settings.title_right)) {
+  if (title_is_utf8(settings)) {
     warnings.push_back("the title, " + config + " " + config_value_label(1) + " and " + config_value_label(6) +
                        ", is UTF-8, not code page 437: convert " + config + " with " + std::string(utf8_to_cp437_hint));
   }
