@@ -38,10 +38,11 @@ for file in usr/bin/linepik usr/share/man/man1/linepik.1.gz \
             usr/share/doc/linepik/copyright usr/share/doc/linepik/changelog.Debian.gz \
             usr/share/lintian/overrides/linepik \
             usr/share/doc/linepik/examples/LINEPIK.CFG usr/share/doc/linepik/examples/LINES.DAT \
-            usr/share/doc/linepik/examples/linepik.service usr/share/doc/linepik/examples/linepik.timer \
-            usr/share/doc/linepik/examples/linepik-task.cmd; do
+            usr/share/doc/linepik/examples/linepik.service usr/share/doc/linepik/examples/linepik.timer; do
   [ -f "$root/$file" ] || fail "missing /$file"
 done
+# Task Scheduler's file is the Windows ZIP's alone.
+[ ! -e "$root/usr/share/doc/linepik/examples/linepik-task.cmd" ] || fail "the package carries linepik-task.cmd"
 [ -x "$root/usr/bin/linepik" ] || fail "/usr/bin/linepik is not executable"
 # The packaged manual page is the one in the tree, compressed.
 gzip -dc "$root/usr/share/man/man1/linepik.1.gz" | cmp - "$source_dir/man/linepik.1" || fail "manual page differs"

@@ -34,10 +34,11 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || { ca
 (cd "$prefix" && find . -type f | sort) >"$scratch/installed.txt"
 for file in ./bin/linepik ./share/man/man1/linepik.1.gz ./share/doc/linepik/copyright \
             ./share/doc/linepik/examples/LINEPIK.CFG ./share/doc/linepik/examples/LINES.DAT \
-            ./share/doc/linepik/examples/linepik.service ./share/doc/linepik/examples/linepik.timer \
-            ./share/doc/linepik/examples/linepik-task.cmd; do
+            ./share/doc/linepik/examples/linepik.service ./share/doc/linepik/examples/linepik.timer; do
   grep -qxF "$file" "$scratch/installed.txt" || fail "not installed: $file"
 done
+# Task Scheduler's file is the Windows ZIP's alone.
+! grep -F linepik-task.cmd "$scratch/installed.txt" || fail "the install carries linepik-task.cmd"
 # Only the Debian package carries its changelog and lintian override.
 ! grep -E 'lintian|changelog' "$scratch/installed.txt" || fail "the package's own files went into $prefix"
 cp "$manifest" "$scratch/manifest_after_install.txt"

@@ -23,6 +23,10 @@ for file in linepik.exe linepik.html linepik-check.exe linepik-check.html \
             examples/LINEPIK.CFG examples/LINES.DAT examples/linepik-task.cmd; do
   [ -f "$root/$file" ] || fail "missing $file"
 done
+# The systemd units are the Linux install's alone.
+for file in examples/linepik.service examples/linepik.timer; do
+  [ ! -e "$root/$file" ] || fail "the ZIP carries $file"
+done
 if [ -f "$source_dir/LICENSE" ]; then
   cmp "$source_dir/LICENSE" "$root/LICENSE" || fail "LICENSE missing or changed"
 fi
