@@ -33,19 +33,31 @@ std::int16_t scale_fraction(std::uint32_t state, std::int64_t scale);
 
 // One attempt of the draw: the clock read and the generator reseeded before
 // each of its two draws, an offset of 0 to 10 and a raw number of 0 to
-// 1,000. The candidate is the raw number less the offset.
-int draw_candidate(RandomGenerator& generator, Clock& clock);
+// 1,000. The candidate is the raw number less the offset; the two reads are
+// kept as hundredths of the day.
+struct Attempt {
+  int candidate = 0;
+  int first_read = 0;
+  int second_read = 0;
+};
+Attempt draw_attempt(RandomGenerator& generator, Clock& clock);
 
 // A line number from 1 to the smaller of line_count and 1,000: an offset of
 // 0 to 10 taken from a raw number of 0 to 1,000, drawn again until it fits.
-// Throws StageError for a line_count below 1, where no draw could fit.
+// An attempt whose two reads give one time value depends only on that time
+// and the low 8 bits of the state, which run through a cycle of 256 steps,
+// two an attempt. Once an attempt repeats one made at that time (the 129th
+// at a clock that stands still), the draw sleeps between reads of the clock
+// until it shows another time, then goes on drawing. A clock whose sleep
+// moves it on one hundredth gives what a run does when its clock moves on
+// the moment the draw waits.
+// Throws StageError for a line_count below 1, where no draw could fit, and
+// when the clock has stood still for clock_wait_bound.
 std::int16_t choose_line_number(RandomGenerator& generator, Clock& clock, std::int16_t line_count);
 
 // What a run's draw gives when the clock stands still at `time` for the
-// whole draw: every attempt then depends only on the low 8 bits of the
-// state, which run through a cycle of 256 steps, two an attempt. The line
-// number when an attempt in that cycle fits; nullopt when none does, and
-// the draw would go on until the clock moves.
+// whole draw: the line number when an attempt in the cycle fits; nullopt
+// when none does, and the draw would wait for the clock to move on.
 std::optional<std::int16_t> draw_at_standing_clock(const TimeOfDay& time, std::int16_t line_count);
 
 }  // namespace linepik

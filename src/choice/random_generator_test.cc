@@ -3,12 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <random>
 
 #include "common/failure.h"
 #include "support/fake_platform.h"
 
 namespace linepik {
 namespace {
+
+TimeOfDay time_at(int hundredths) {
+  return {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+}
+
+FakeClock standing_clock(const TimeOfDay& time) {
+  FakeClock clock;
+  clock.times = {time};
+  clock.stands_still = true;
+  return clock;
+}
+
+// The draw as the rules alone give it, attempt after attempt with no wait:
+// what every draw must still give while no attempt repeats.
+std::int16_t draw_without_waiting(RandomGenerator& generator, Clock& clock, std::int16_t line_count) {
+  while (true) {
+    const int candidate = draw_attempt(generator, clock).candidate;
+    if (candidate >= 1 && candidate <= line_count) return static_cast<std::int16_t>(candidate);
+  }
+}
 
 TEST(RandomGenerator, SeedWordsOfKnownTimes) {
   struct Case { TimeOfDay time; std::uint16_t seed; };
@@ -137,6 +160,122 @@ TEST(DrawAtStandingClock, AgreesWithTheDrawWhileTheClockStands) {
   // Both answers occur, or the comparison proves little.
   EXPECT_GT(found, 300);
   EXPECT_GT(undetermined, 0);
+}
+
+// At a clock that stands still the 129th attempt repeats the first; the
+// draw then sleeps until the clock moves on and draws on from where the
+// generator is, as if the clock had moved just after that attempt.
+TEST(ChooseLineNumber, ARepeatWaitsUntilTheClockMovesOnThenDrawsOn) {
+  struct Case {
+    const char* what;
+    std::int16_t line_count;
+    int start;                        // hundredths of the day: no attempt there fits
+    std::vector<std::size_t> sleeps;  // per wait, until the clock moves a hundredth on
+  };
+  const Case cases[] = {
+      {"one line from 06:00:00.00, ten hundredths where none fits", 1, 2160000, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"12 lines from 06:00:00.16, two such hundredths", 12, 2160016, {3, 1}},
+      {"3 lines from 06:00:00.08, the clock moving at the last sleep the bound allows", 3, 2160008, {999, 1000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int waits = static_cast<int>(c.sleeps.size());
+    for (int k = 0; k < waits; ++k) ASSERT_FALSE(draw_at_standing_clock(time_at(c.start + k), c.line_count));
+    FakeClock clock = standing_clock(time_at(c.start));
+    std::size_t wait = 0;
+    std::size_t slept = 0;
+    clock.on_sleep = [&] {
+      if (wait < c.sleeps.size() && ++slept == c.sleeps[wait]) {
+        ++wait;
+        slept = 0;
+        clock.times.push_back(time_at(c.start + static_cast<int>(wait)));
+      }
+    };
+    RandomGenerator generator;
+    const std::int16_t drawn = choose_line_number(generator, clock, c.line_count);
+
+    // The same draw with no wait, its clock moving on right after each
+    // 129th attempt: 258 reads at each hundredth where none fits.
+    FakeClock moving;
+    moving.times.clear();
+    for (int k = 0; k < waits; ++k) moving.times.insert(moving.times.end(), 258, time_at(c.start + k));
+    moving.times.push_back(time_at(c.start + waits));
+    moving.stands_still = true;
+    RandomGenerator reference;
+    EXPECT_EQ(draw_without_waiting(reference, moving, c.line_count), drawn);
+    EXPECT_EQ(reference.state, generator.state);
+    EXPECT_EQ(c.sleeps.size(), wait) << "every wait ended as the clock moved";
+    std::size_t sleeps = 0;
+    for (const std::size_t n : c.sleeps) sleeps += n;
+    EXPECT_EQ(sleeps, clock.sleeps) << "no sleep after the clock moved";
+    EXPECT_EQ(moving.reads + sleeps + c.sleeps.size(), clock.reads) << "a read before each sleep, and one after";
+  }
+}
+
+TEST(ChooseLineNumber, AClockThatStandsStillForTheBoundFailsTheDraw) {
+  struct Case {
+    std::chrono::milliseconds sleep_span;  // what each sleep says it took
+    std::size_t sleeps;                    // until 10 s were slept
+  };
+  const Case cases[] = {{std::chrono::milliseconds(10), 1000},
+                        {std::chrono::milliseconds(16), 625},
+                        {std::chrono::milliseconds(7), 1429},
+                        {std::chrono::milliseconds(3000), 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sleep_span.count());
+    FakeClock clock = standing_clock({6, 0, 0, 0});  // no attempt there fits 1 line
+    clock.sleep_span = c.sleep_span;
+    RandomGenerator generator;
+    try {
+      choose_line_number(generator, clock, 1);
+      ADD_FAILURE() << "a line was drawn at a clock that stands still";
+    } catch (const StageError& error) {
+      EXPECT_STREQ(
+          "the system clock stood still for 10 s, so no line could be drawn: check that the clock runs (its time "
+          "source, or the clock of the virtual machine or container)",
+          error.what());
+    }
+    EXPECT_EQ(c.sleeps, clock.sleeps);
+    EXPECT_EQ(258 + c.sleeps + 1, clock.reads) << "129 attempts, then a read before each sleep and after the last";
+  }
+}
+
+// Clocks that stand for up to 128 attempts, or move during an attempt,
+// never make an attempt repeat: the draw is the one of the rules alone.
+TEST(ChooseLineNumber, NoWaitWhileNoAttemptRepeats) {
+  struct Case {
+    const char* what;
+    std::int16_t line_count;
+    std::vector<TimeOfDay> times;  // then on a hundredth a read
+  };
+  // None fits 1 line at 06:00:00.09, the next hundredth does: the 129th
+  // attempt there reads the clock before and after it moves on.
+  std::vector<Case> cases = {
+      {"the 129th attempt reads two time values", 1, std::vector<TimeOfDay>(257, time_at(2160009))},
+      {"128 attempts at a time where none fits", 1, std::vector<TimeOfDay>(256, time_at(2160009))},
+  };
+  cases[0].times.push_back(time_at(2160010));
+  std::mt19937 random(23);
+  for (int script = 0; script < 200; ++script) {
+    Case c{"stands for up to 256 reads at each time", std::array<std::int16_t, 5>{1, 2, 3, 12, 500}[random() % 5], {}};
+    int hundredths = 2160000 + static_cast<int>(random() % 1000);
+    for (int run = 0; run < 20; ++run, hundredths += 1 + static_cast<int>(random() % 3)) {
+      c.times.insert(c.times.end(), 1 + random() % 256, time_at(hundredths));
+    }
+    cases.push_back(c);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeClock clock;
+    clock.times = c.times;
+    FakeClock reference_clock = clock;
+    RandomGenerator generator;
+    RandomGenerator reference;
+    EXPECT_EQ(draw_without_waiting(reference, reference_clock, c.line_count),
+              choose_line_number(generator, clock, c.line_count));
+    EXPECT_EQ(reference_clock.reads, clock.reads);
+    EXPECT_EQ(0u, clock.sleeps);
+  }
 }
 
 TEST(DrawAtStandingClock, NoonDrawsLine462) {

@@ -4,6 +4,7 @@
 // implement for the program and tests/support fakes for the tests. Nothing
 // above this seam includes a system header.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -116,6 +117,10 @@ class Clock {
   virtual ~Clock() = default;
   // The local time of day, to the hundredth of a second.
   virtual TimeOfDay time_of_day() = 0;
+  // Sleeps a short while, about a hundredth of a second, and says how long
+  // it slept, counted by what a time of day that stands still, or is faked
+  // to, does not stop.
+  virtual std::chrono::milliseconds sleep_briefly() = 0;
 };
 
 // Lines for the user beside the console, each one line of printable text;

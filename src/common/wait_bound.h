@@ -11,7 +11,13 @@ namespace linepik {
 // end, whatever holds the file.
 inline constexpr std::chrono::seconds screen_wait_bound{10};
 
-// The bound as a cause says it: "10 s".
-inline std::string screen_wait_bound_text() { return std::to_string(screen_wait_bound.count()) + " s"; }
+// How long a draw waits for a clock that stands still to move on before the
+// run counts as failed: at one time value the draw can only repeat itself.
+inline constexpr std::chrono::seconds clock_wait_bound{10};
+
+// A bound as a cause says it: "10 s".
+inline std::string wait_bound_text(std::chrono::seconds bound) { return std::to_string(bound.count()) + " s"; }
+
+inline std::string screen_wait_bound_text() { return wait_bound_text(screen_wait_bound); }
 
 }  // namespace linepik

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cerrno>
+
 namespace linepik {
 
 TimeOfDay PosixClock::time_of_day() {
@@ -11,6 +13,20 @@ TimeOfDay PosixClock::time_of_day() {
   ::localtime_r(&now.tv_sec, &local);
   // Hundredths are cut, never rounded up: 0.999 s is still in its second.
   return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec % 60, static_cast<int>(now.tv_nsec / 10'000'000)};
+}
+
+// Counted as asked, not read from a clock: a faked time of day can freeze
+// CLOCK_MONOTONIC along with it, while the sleep itself still takes its time.
+std::chrono::milliseconds PosixClock::sleep_briefly() {
+  constexpr std::chrono::milliseconds span{10};
+  sleep_for(span);
+  return span;
+}
+
+void sleep_for(std::chrono::nanoseconds span) {
+  timespec rest{static_cast<time_t>(span.count() / 1'000'000'000), static_cast<long>(span.count() % 1'000'000'000)};
+  while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace linepik

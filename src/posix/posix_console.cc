@@ -6,7 +6,6 @@
 #include "posix/posix_console.h"
 
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +13,7 @@
 #include <chrono>
 #include <string>
 
+#include "posix/posix_clock.h"
 #include "posix/terminal_session.h"
 
 namespace linepik {
@@ -39,12 +39,6 @@ int keys_pending() {
   int count = 0;
   if (::ioctl(STDIN_FILENO, FIONREAD, &count) != 0) return 0;
   return count;
-}
-
-void sleep_for(std::chrono::nanoseconds span) {
-  timespec rest{static_cast<time_t>(span.count() / 1'000'000'000), static_cast<long>(span.count() % 1'000'000'000)};
-  while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-  }
 }
 
 // Waits until the time is up or more input is waiting than at the start:

@@ -34,6 +34,7 @@ struct RunCase {
   Names opened;
   std::string cause = {};  // the diagnostic line of a failure
   std::optional<std::size_t> data_read_error_at = {};
+  std::optional<TimeOfDay> clock_stands_at = {};
 };
 
 TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
@@ -103,12 +104,21 @@ TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
       {"chosen line of spaces", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", "    \r\n"}},
        join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"},
        "line 1 of lines.dat, the one drawn, is empty or only spaces"},
+      {"a clock that stands still where no draw fits", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", data}},
+       join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"},
+       "the system clock stood still for 10 s, so no line could be drawn: check that the clock runs (its time "
+       "source, or the clock of the virtual machine or container)",
+       {}, TimeOfDay{6, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakePlatform fake;
     fake.files.contents = c.files;
     if (c.data_read_error_at) fake.files.read_error_at["lines.dat"] = *c.data_read_error_at;
+    if (c.clock_stands_at) {
+      fake.clock.times = {*c.clock_stands_at};
+      fake.clock.stands_still = true;
+    }
     run(fake.platform());
     EXPECT_EQ(c.after_banner, fake.console.after_banner());
     EXPECT_EQ(c.opened, fake.files.opened);

@@ -12,4 +12,12 @@ TimeOfDay WindowsClock::time_of_day() {
   return TimeOfDay{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
 }
 
+// Sleep rounds up to the timer's tick, often 15.6 ms, so the span is the
+// one that passed by the tick count, which setting the time of day leaves be.
+std::chrono::milliseconds WindowsClock::sleep_briefly() {
+  const ULONGLONG start = ::GetTickCount64();
+  ::Sleep(10);
+  return std::chrono::milliseconds(::GetTickCount64() - start);
+}
+
 }  // namespace linepik

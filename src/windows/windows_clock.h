@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "common/platform.h"
 
 namespace linepik {
@@ -8,6 +10,7 @@ namespace linepik {
 class WindowsClock final : public Clock {
  public:
   TimeOfDay time_of_day() override;
+  std::chrono::milliseconds sleep_briefly() override;
 };
 
 }  // namespace linepik

@@ -1,6 +1,7 @@
 #include "support/fake_platform.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace linepik {
 
@@ -153,11 +154,22 @@ bool FakeFiles::check_screen(const Text& name, std::string& error) {
 TimeOfDay FakeClock::time_of_day() {
   if (on_read) on_read();
   if (reads < times.size()) return times[reads++];
+  if (stands_still) {
+    // A draw that spins on it fails the test rather than hang it.
+    if (++reads > 1'000'000) throw std::runtime_error("a million reads of a clock that stands still");
+    return times.back();
+  }
   // Past the script the clock moves on a hundredth a read, as a real one
   // would, so that a draw always comes to an end.
   const TimeOfDay time = times.back();
   const int hundredths = (hundredths_of_day(time) + static_cast<int>(++reads - times.size())) % 8640000;
   return TimeOfDay{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+}
+
+std::chrono::milliseconds FakeClock::sleep_briefly() {
+  ++sleeps;
+  if (on_sleep) on_sleep();
+  return sleep_span;
 }
 
 }  // namespace linepik

@@ -4,6 +4,7 @@
 // never touch the disk; they record what a user would have seen and what
 // was opened, and can fail any call.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -71,15 +72,23 @@ class FakeFiles final : public Files {
 };
 
 // Hands out the scripted times in order, then moves on from the last one
-// a hundredth of a second per read. `on_read`, when set, runs before each
-// read: the draw reads the clock between the data file's two passes.
+// a hundredth of a second per read, or stays at it when it `stands_still`
+// (for a million reads: a draw that spins on it throws). `on_read`, when
+// set, runs before each read: the draw reads the clock between the data
+// file's two passes. A sleep takes no time: it counts, runs `on_sleep`
+// (where a test can move the clock on) and says it slept `sleep_span`.
 class FakeClock final : public Clock {
  public:
   std::vector<TimeOfDay> times{{12, 0, 0, 0}};
+  bool stands_still = false;
   std::size_t reads = 0;
   std::function<void()> on_read;
+  std::size_t sleeps = 0;
+  std::chrono::milliseconds sleep_span{10};
+  std::function<void()> on_sleep;
 
   TimeOfDay time_of_day() override;
+  std::chrono::milliseconds sleep_briefly() override;
 };
 
 class FakeDiagnostics final : public Diagnostics {
