@@ -8,14 +8,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "common/temporary_name.h"
 #include "common/wait_bound.h"
 #include "posix/descriptor.h"
 #include "posix/safe_path.h"
@@ -157,42 +156,18 @@ class InPlaceScreen final : public ScreenFile {
   Deadline deadline_;
 };
 
-// ".linepik-PID-XXXXXXXX.tmp" in the screen's directory, so that the
-// rename stays on one file system; created exclusively, so that nothing
-// already there, a planted link included, is ever opened.
-unsigned temporaries_made = 0;
-
+// A temporary in the screen's directory, so that the rename stays on one
+// file system; created exclusively, so that nothing already there, a
+// planted link included, is ever opened.
 int create_temporary(int directory, mode_t mode, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const auto mixed = (now ^ (std::uint64_t{++temporaries_made} << 32)) * 0x9e3779b97f4a7c15u;
-    char leaf[64];
-    std::snprintf(leaf, sizeof leaf, ".linepik-%ld-%08x.tmp", static_cast<long>(::getpid()),
-                  static_cast<unsigned>(mixed >> 32));
-    name = leaf;
+    name = new_temporary_leaf(static_cast<std::uint64_t>(::getpid()));
     // Nothing allocates after the open: the caller takes it over at once.
-    const int fd =
-        open_at_retrying(directory, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    const int fd = open_at_retrying(directory, name.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
-}
-
-// Whether `leaf` is exactly a name that create_temporary makes: the
-// process number in decimal, then eight lowercase hex digits.
-bool is_temporary_name(std::string_view leaf) {
-  constexpr std::string_view prefix = ".linepik-";
-  constexpr std::string_view suffix = ".tmp";
-  if (!leaf.starts_with(prefix) || !leaf.ends_with(suffix)) return false;
-  leaf = leaf.substr(prefix.size(), leaf.size() - prefix.size() - suffix.size());
-  const std::size_t dash = leaf.find('-');
-  if (dash == std::string_view::npos) return false;
-  const std::string_view process = leaf.substr(0, dash);
-  const std::string_view bits = leaf.substr(dash + 1);
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  const auto hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
-  return !process.empty() && bits.size() == 8 && std::all_of(process.begin(), process.end(), digit) &&
-         std::all_of(bits.begin(), bits.end(), hex);
 }
 
 // What runs that were killed left in a screen's directory: their
@@ -200,7 +175,7 @@ bool is_temporary_name(std::string_view leaf) {
 // has ended. Only a regular file of one link that belongs to the user
 // running goes; a link, a directory, or another user's file of that name
 // stays. Nothing here throws or fails the run.
-constexpr time_t stale_after_seconds = 60 * 60;
+constexpr time_t stale_after_seconds = std::chrono::seconds(stale_temporary_age).count();
 
 void remove_stale_temporaries(int at, const char* directory) {
   const int fd = ::openat(at, directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -212,7 +187,7 @@ void remove_stale_temporaries(int at, const char* directory) {
   }
   const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(entries)) {
-    if (!is_temporary_name(entry->d_name)) continue;
+    if (!is_temporary_leaf(entry->d_name)) continue;
     struct stat status {};
     if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid()) continue;
