@@ -21,6 +21,7 @@
 #include "check_cases.h"
 #include "support/bad_inputs.h"
 #include "support/expected_output.h"
+#include "support/windows_file_age.h"
 
 namespace linepik::testing {
 namespace {
@@ -229,6 +230,39 @@ TEST(WindowsProgram, WindowsNames) {
        both_finished, "", {{"screen.ans", ansi}}},
   };
   for (const BadInput& c : cases) check(c);
+}
+
+// What runs killed an hour ago or more left beside the screens goes with
+// the next run; a temporary of a run that may still be writing it, and a
+// user's file that only looks like one, stay.
+TEST(WindowsProgram, ARunRemovesWhatKilledRunsLeftBesideItsScreens) {
+  TempDir dir;
+  lay_down_usual_files(dir.path);
+  const struct {
+    const char* name;
+    int minutes_old;
+    bool removed;
+  } leftovers[] = {
+      {".linepik-4242-0123abcd.tmp", 120, true},
+      {".linepik-4242-0123abce.tmp", 30, false},
+      {"screen.txt.~4242-1.tmp", 120, true},  // as version 2.0 named them
+      {"screen.ans.~4242-2.tmp", 120, true},
+      {"notes.~4242-3.tmp", 120, false},
+  };
+  auto expected = dir.contents();
+  expected["screen.ans"] = ansi_screen(usual_line);
+  expected["screen.txt"] = mono_screen(usual_line);
+  for (const auto& leftover : leftovers) {
+    dir.write(leftover.name, "left by a killed run");
+    make_minutes_old(dir.path / leftover.name, leftover.minutes_old);
+    if (!leftover.removed) expected[leftover.name] = "left by a killed run";
+  }
+  const ProgramRun run = run_linepik(dir.path);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(0u, run.status);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+  EXPECT_EQ(expected, dir.contents());
 }
 
 // A display holding a screen open: hold_open.exe, for some milliseconds or

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace linepik {
 
 std::uint32_t Win32FileApi::move_replacing(const std::wstring& from, const std::wstring& to) {
@@ -20,6 +22,39 @@ bool Win32FileApi::deletion_allowed(const std::wstring& name) {
     return true;
   }
   return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+namespace {
+
+// What GetTokenInformation gives for `kind`, whose SID the caller reads;
+// empty when refused.
+std::vector<unsigned char> token_information(TOKEN_INFORMATION_CLASS kind) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  ::GetTokenInformation(token, kind, nullptr, 0, &size);
+  std::vector<unsigned char> bytes(size);
+  if (size == 0 || !::GetTokenInformation(token, kind, bytes.data(), size, &size)) bytes.clear();
+  ::CloseHandle(token);
+  return bytes;
+}
+
+}  // namespace
+
+bool Win32FileApi::owned_by_running_user(const std::wstring& name) {
+  DWORD size = 0;
+  ::GetFileSecurityW(name.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<unsigned char> descriptor(size);
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (size == 0 || !::GetFileSecurityW(name.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), size, &size) ||
+      !::GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || owner == nullptr) {
+    return false;
+  }
+  const std::vector<unsigned char> user = token_information(TokenUser);
+  const std::vector<unsigned char> creator = token_information(TokenOwner);
+  return (!user.empty() && ::EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid)) ||
+         (!creator.empty() && ::EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(creator.data())->Owner));
 }
 
 void Win32FileApi::sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }

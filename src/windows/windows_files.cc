@@ -6,7 +6,9 @@
 #include <bit>
 
 #include "common/cp437.h"
+#include "common/temporary_name.h"
 #include "common/wait_bound.h"
+#include "windows/stale_temporaries.h"
 
 namespace linepik {
 namespace {
@@ -175,17 +177,22 @@ bool refused_while_held(std::uint32_t code) {
   return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }
 
-// Beside the target, so that the move stays within one volume; a name of
-// its own for each screen of this process.
-HANDLE create_temporary(const std::wstring& target, std::wstring& temporary) {
-  static unsigned serial = 0;
+// In the target's folder, so that the move stays within one volume; a name
+// of its own for each screen. `folder` is in the long form, so the name
+// may be longer than MAX_PATH when the target's is not.
+HANDLE create_temporary(const std::wstring& folder, std::wstring& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = target + L".~" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++serial) + L".tmp";
+    const std::string leaf = new_temporary_leaf(::GetCurrentProcessId());
+    temporary = folder + std::wstring(leaf.begin(), leaf.end());
     const HANDLE handle =
         ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return handle;
   }
   return INVALID_HANDLE_VALUE;
+}
+
+bool same_folder(const std::wstring& one, const std::wstring& other) {
+  return ::CompareStringOrdinal(one.c_str(), -1, other.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -217,6 +224,28 @@ bool put_in_place(FileApi& api, const std::wstring& temporary, const std::wstrin
   }
 }
 
+LongForm long_form(const std::wstring& target) {
+  const DWORD size = ::GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  wchar_t* leaf = nullptr;
+  const DWORD length = ::GetFullPathNameW(target.c_str(), size, full.data(), &leaf);
+  if (length == 0) return {};
+  if (length >= size || leaf == nullptr) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return {};
+  }
+  const auto folder_size = static_cast<std::size_t>(leaf - full.data());
+  LongForm form{full.substr(0, folder_size), full.substr(folder_size, length - folder_size)};
+  if (form.folder.starts_with(L"\\\\?\\") || form.folder.starts_with(L"\\\\.\\")) return form;
+  if (form.folder.starts_with(L"\\\\")) {
+    form.folder.replace(0, 2, L"\\\\?\\UNC\\");
+  } else {
+    form.folder.insert(0, L"\\\\?\\");
+  }
+  return form;
+}
+
 std::wstring wide_name(const Text& name) {
   const std::u16string wide = cp437_to_utf16(std::string_view(name).substr(0, name.find('\0')));
   return std::wstring(wide.begin(), wide.end());
@@ -242,11 +271,12 @@ std::unique_ptr<InputFile> WindowsFiles::open_for_reading(const Text& name, std:
 }
 
 // An existing name that is no disk file (NUL, CON, a pipe) is written in
-// place; a disk file, or a name not there yet, is replaced whole. A name
-// the system refuses to replace (a read-only file, a directory) is refused
-// here, before anything is written. The old screen is looked at with no
-// right to read or write it, so that a display or another run holding it
-// never makes this step fail.
+// place; a disk file, or a name not there yet, is replaced whole, and what
+// killed runs left in its folder is removed first. A name the system
+// refuses to replace (a read-only file, a directory) is refused here,
+// before anything is written. The old screen is looked at with no right to
+// read or write it, so that a display or another run holding it never
+// makes this step fail.
 std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::string& error) {
   const std::wstring target = wide_name(name);
   Handle existing(::CreateFileW(target.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -278,8 +308,19 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
       return nullptr;
     }
   }
+  const LongForm form = long_form(target);
+  if (form.folder.empty()) {
+    error = system_reason();
+    return nullptr;
+  }
+  if (std::none_of(swept_folders_.begin(), swept_folders_.end(),
+                   [&](const std::wstring& swept) { return same_folder(swept, form.folder); })) {
+    swept_folders_.push_back(form.folder);
+    remove_stale_temporaries(api_, form.folder);
+  }
+  remove_stale_temporaries_of(api_, form.folder, form.leaf);
   std::wstring temporary;
-  const HANDLE handle = create_temporary(target, temporary);
+  const HANDLE handle = create_temporary(form.folder, temporary);
   if (handle == INVALID_HANDLE_VALUE) {
     error = system_reason();
     return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/platform.h"
 #include "windows/win32_file_api.h"
@@ -21,6 +22,7 @@ class WindowsFiles final : public Files {
  private:
   Win32FileApi system_api_;
   FileApi& api_;
+  std::vector<std::wstring> swept_folders_;  // as long_form gives them
 };
 
 // A name from LINEPIK.CFG is code page 437 bytes, whatever the system's code
@@ -28,6 +30,18 @@ class WindowsFiles final : public Files {
 // means the same file on every machine. A NUL byte ends the name, as on
 // POSIX.
 std::wstring wide_name(const Text& name);
+
+// The file `target` names, as a full name split into its folder, in the
+// form that lifts MAX_PATH ("\\?\C:\...\", "\\?\UNC\server\share\...\")
+// and ending in a separator, and its leaf: a temporary's name in that
+// folder may be longer than MAX_PATH when the target's own is not. Both
+// empty, with the last error set, when the system cannot make the name
+// full or it names a folder.
+struct LongForm {
+  std::wstring folder;
+  std::wstring leaf;
+};
+LongForm long_form(const std::wstring& target);
 
 // Puts a written screen, `temporary`, in the place of `target`. While a
 // program holds the old screen open, or another run is replacing it, the

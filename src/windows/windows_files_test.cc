@@ -11,6 +11,7 @@
 #include <iterator>
 #include <thread>
 
+#include "support/windows_file_age.h"
 #include "windows/windows_files.h"
 
 namespace linepik {
@@ -175,6 +176,7 @@ class WatchedFileApi final : public FileApi {
     return code;
   }
   bool deletion_allowed(const std::wstring& name) override { return real_.deletion_allowed(name); }
+  bool owned_by_running_user(const std::wstring& name) override { return real_.owned_by_running_user(name); }
   void sleep(std::uint32_t milliseconds) override { real_.sleep(milliseconds); }
   std::uint64_t milliseconds_now() override { return real_.milliseconds_now(); }
   std::future<void> refused() { return refused_.get_future(); }
@@ -224,6 +226,10 @@ class FakeFileApi final : public FileApi {
     return answer_(static_cast<int>(tried_at.size()) - 1);
   }
   bool deletion_allowed(const std::wstring&) override { return deletion_allowed_; }
+  bool owned_by_running_user(const std::wstring&) override {
+    ADD_FAILURE() << "a screen put in place asks whose a file is";
+    return false;
+  }
   void sleep(std::uint32_t milliseconds) override {
     pauses.push_back(milliseconds);
     now_ += milliseconds;
@@ -334,6 +340,183 @@ TEST_F(WindowsFilesTest, CheckScreenAgreesWithCreateAndCreatesNothing) {
   for (const auto& [name, accepted] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(accepted, files.create_screen(name, error) != nullptr) << "check and create disagree";
+  }
+}
+
+// The system's calls, but the files of the leaf names `others` belong to
+// another user: no test can make a file another user's under wine.
+class OwnersFileApi final : public FileApi {
+ public:
+  explicit OwnersFileApi(std::vector<std::wstring> others) : others_(std::move(others)) {}
+  std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) override {
+    return real_.move_replacing(from, to);
+  }
+  bool deletion_allowed(const std::wstring& name) override { return real_.deletion_allowed(name); }
+  bool owned_by_running_user(const std::wstring& name) override {
+    const std::wstring leaf = fs::path(name).filename().wstring();
+    return std::find(others_.begin(), others_.end(), leaf) == others_.end() && real_.owned_by_running_user(name);
+  }
+  void sleep(std::uint32_t milliseconds) override { real_.sleep(milliseconds); }
+  std::uint64_t milliseconds_now() override { return real_.milliseconds_now(); }
+
+ private:
+  Win32FileApi real_;
+  std::vector<std::wstring> others_;
+};
+
+// What killed runs left beside a screen, and what only looks like it: a
+// screen replaced removes the user's own temporaries in its folder once
+// they are an hour old, and nothing else, whatever refuses to go.
+enum class Leftover {
+  own_file,
+  own_hard_link,  // the same, with a second link beside it
+  folder,
+  read_only,
+  held,        // open, sharing no deletion, so it cannot go
+  other_user,  // as OwnersFileApi says
+};
+
+TEST_F(WindowsFilesTest, ReplacingRemovesOnlyTheUsersOwnOldTemporaries) {
+  const struct {
+    const char* name;
+    Leftover kind;
+    int minutes_old;
+    bool removed;
+  } leftovers[] = {
+      // Which names are a temporary's is the rule the Linux build's tests
+      // hold to; here, what the system's match adds, which ignores case.
+      {".linepik-4242-0123abcd.tmp", Leftover::own_file, 120, true},
+      {".linepik-4242-0123abce.tmp", Leftover::own_file, 59, false},  // its run may still be writing it
+      {".linepik-4249-0123ABCD.tmp", Leftover::own_file, 120, false},
+      {".LINEPIK-4250-0123abcd.TMP", Leftover::own_file, 120, false},
+      {".linepik-4242-0123abcd.tmp.old", Leftover::own_file, 120, false},
+      {".linepik-4243-0123abcd.tmp", Leftover::own_hard_link, 120, false},
+      {".linepik-4244-0123abcd.tmp", Leftover::folder, 120, false},
+      {".linepik-4245-0123abcd.tmp", Leftover::read_only, 120, false},
+      {".linepik-4246-0123abcd.tmp", Leftover::held, 120, false},
+      {".linepik-4247-0123abcd.tmp", Leftover::other_user, 120, false},
+      // As version 2.0 named them, after the screen.
+      {"screen.txt.~4242-1.tmp", Leftover::own_file, 120, true},
+      {"SCREEN.TXT.~17-12.tmp", Leftover::own_file, 120, true},
+      {"screen.txt.~4242-2.tmp", Leftover::own_file, 59, false},
+      {"screen.txt.~4248-1.tmp", Leftover::other_user, 120, false},
+      {"other.txt.~4242-1.tmp", Leftover::own_file, 120, false},
+      {"screen.txt.~42a-1.tmp", Leftover::own_file, 120, false},
+      {"screen.txt.~4242-.tmp", Leftover::own_file, 120, false},
+      {"screen.txt.~4242-1.tmp.old", Leftover::own_file, 120, false},
+      {"screen.txt~4242-1.tmp", Leftover::own_file, 120, false},
+  };
+  fs::create_directory("screens");
+  write("screens/screen.txt", "old");
+  write(".linepik-4242-0123abcd.tmp", "beside no screen replaced");
+  testing::make_minutes_old(".linepik-4242-0123abcd.tmp", 120);
+  std::vector<std::string> left{".linepik-4242-0123abcd.tmp", "screens"};
+  std::vector<std::string> left_in_screens{"screen.txt", "second.link"};
+  std::vector<HANDLE> held;
+  std::vector<std::wstring> others;
+  for (const auto& leftover : leftovers) {
+    const fs::path name = fs::path("screens") / leftover.name;
+    if (leftover.kind == Leftover::folder) {
+      fs::create_directory(name);
+    } else {
+      write(name, "left by a killed run");
+    }
+    if (leftover.kind == Leftover::own_hard_link) fs::create_hard_link(name, "screens/second.link");
+    testing::make_minutes_old(name, leftover.minutes_old);
+    if (leftover.kind == Leftover::read_only) {
+      ASSERT_TRUE(::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    if (leftover.kind == Leftover::held) {
+      held.push_back(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      ASSERT_NE(INVALID_HANDLE_VALUE, held.back());
+    }
+    if (leftover.kind == Leftover::other_user) others.push_back(name.filename().wstring());
+    if (!leftover.removed) left_in_screens.push_back(leftover.name);
+  }
+  std::sort(left_in_screens.begin(), left_in_screens.end());
+
+  OwnersFileApi api(others);
+  WindowsFiles owned(api);
+  const auto screen = owned.create_screen("screens\\screen.txt", error);
+  ASSERT_NE(nullptr, screen) << error;
+  ASSERT_TRUE(screen->write("new", error)) << error;
+  ASSERT_TRUE(screen->commit(error)) << error;
+  for (const HANDLE handle : held) ::CloseHandle(handle);
+  for (const auto& leftover : leftovers) {
+    if (leftover.kind == Leftover::read_only) {
+      ::SetFileAttributesW((fs::path("screens") / leftover.name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+  EXPECT_EQ("new", read("screens/screen.txt"));
+  std::vector<std::string> in_screens;
+  for (const auto& entry : fs::directory_iterator("screens")) in_screens.push_back(entry.path().filename().string());
+  std::sort(in_screens.begin(), in_screens.end());
+  EXPECT_EQ(left_in_screens, in_screens);
+  EXPECT_EQ(left, names());
+}
+
+// The system's calls, refusing as Windows does a name of MAX_PATH
+// characters or more that is not in the long form: wine refuses none.
+class MaxPathFileApi final : public FileApi {
+ public:
+  std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) override {
+    if (too_long(from) || too_long(to)) return ERROR_FILENAME_EXCED_RANGE;
+    return real_.move_replacing(from, to);
+  }
+  bool deletion_allowed(const std::wstring& name) override { return real_.deletion_allowed(name); }
+  bool owned_by_running_user(const std::wstring& name) override {
+    if (too_long(name)) return false;
+    return real_.owned_by_running_user(name);
+  }
+  void sleep(std::uint32_t milliseconds) override { real_.sleep(milliseconds); }
+  std::uint64_t milliseconds_now() override { return real_.milliseconds_now(); }
+
+ private:
+  static bool too_long(const std::wstring& name) { return name.size() >= MAX_PATH && !name.starts_with(L"\\\\?\\"); }
+  Win32FileApi real_;
+};
+
+// A screen whose full name is 250 characters, within MAX_PATH, in folders
+// made for it: its temporary's name, beside it, is longer.
+TEST_F(WindowsFilesTest, AScreenNameWithinMaxPathIsPutInPlaceThoughItsTemporaryIsLonger) {
+  const std::string here = fs::current_path().string();
+  ASSERT_LT(here.size(), 150u);
+  const fs::path folder = fs::current_path() / std::string(200 - here.size() - 1, 'f');
+  fs::create_directory(folder);
+  const std::string name = folder.string() + "\\" + std::string(45, 's') + ".txt";
+  ASSERT_EQ(250u, name.size());
+  write(name, "old");
+  MaxPathFileApi api;
+  WindowsFiles limited(api);
+  const auto screen = limited.create_screen(name, error);
+  ASSERT_NE(nullptr, screen) << error;
+  ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+  EXPECT_TRUE(screen->commit(error)) << error;
+  EXPECT_EQ("new screen\r\n", read(name));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(folder), {}));
+}
+
+TEST(LongForm, TheFolderIsFullAndLiftsMaxPath) {
+  const std::wstring here = fs::current_path().wstring();
+  const struct {
+    std::wstring target;
+    std::wstring folder;
+    std::wstring leaf;
+  } cases[] = {
+      {L"screen.txt", L"\\\\?\\" + here + L"\\", L"screen.txt"},
+      {L"screens/screen.txt", L"\\\\?\\" + here + L"\\screens\\", L"screen.txt"},
+      {L"screens\\..\\screen.txt", L"\\\\?\\" + here + L"\\", L"screen.txt"},
+      {L"C:\\screens\\screen.txt", L"\\\\?\\C:\\screens\\", L"screen.txt"},
+      {L"\\\\server\\share\\screen.txt", L"\\\\?\\UNC\\server\\share\\", L"screen.txt"},
+      {L"\\\\?\\C:\\screens\\screen.txt", L"\\\\?\\C:\\screens\\", L"screen.txt"},
+      {L"screens\\", L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fs::path(c.target).string());
+    const LongForm form = long_form(c.target);
+    EXPECT_EQ(fs::path(c.folder).string(), fs::path(form.folder).string());
+    EXPECT_EQ(fs::path(c.leaf).string(), fs::path(form.leaf).string());
   }
 }
 
