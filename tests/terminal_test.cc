@@ -92,6 +92,9 @@ class TerminalRun {
   // background job starts it.
   void start_ignoring(int number) { ignored_ = number; }
 
+  // A variable set in the program's environment.
+  void start_with(std::string name, std::string value) { environment_.emplace_back(std::move(name), std::move(value)); }
+
   void start() {
     started = Clock::now();
     child_ = ::fork();
@@ -110,6 +113,7 @@ class TerminalRun {
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (const auto& [name, value] : environment_) ::setenv(name.c_str(), value.c_str(), 1);
       if (::chdir(directory_.c_str()) != 0) ::_exit(126);
       exec_linepik();
     }
@@ -199,6 +203,7 @@ class TerminalRun {
   fs::path directory_;
   int input_;
   int ignored_ = 0;
+  std::vector<std::pair<std::string, std::string>> environment_;
   int master_ = -1;
   int terminal_ = -1;
   pid_t child_ = -1;
@@ -428,6 +433,27 @@ TEST(Terminal, IgnoredSignalsLeaveTheRunGoing) {
     EXPECT_EQ(run_shown, runs[i]->shown());
     EXPECT_EQ(describe(before[i]), describe(runs[i]->modes()));
   }
+}
+
+// A clock that stands still, the steady clock too (libfaketime freezes
+// both): the draw of the one-line file waits its 10 s for the clock and
+// fails, and the pause after the message still ends, counted in sleeps.
+TEST(Terminal, AClockThatStandsStillEndsTheRunWithItsPauses) {
+  if (std::string(LINEPIK_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime (Debian's faketime)";
+  if (LINEPIK_STATIC_PROGRAM || LINEPIK_EMULATED || LINEPIK_SANITIZED) {
+    GTEST_SKIP() << "libfaketime is preloaded only into a dynamic, native program without sanitizers";
+  }
+  TempDir dir;
+  write_fixture(dir);
+  TerminalRun run(dir.path);
+  run.start_with("LD_PRELOAD", LINEPIK_FAKETIME);
+  run.start_with("FAKETIME", "2024-01-01 06:00:00");
+  run.start();
+  run.wait_for("Cannot open .DAT file.");
+  run.wait_for("the system clock stood still");
+  const int status = run.wait_end();
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(std::string::npos, run.shown().find("DONE")) << run.shown();
 }
 
 }  // namespace
