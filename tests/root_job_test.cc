@@ -2,13 +2,13 @@
 // could change is refused, with the cause and its fix on standard error;
 // root's own files in root's own directories run as ever, and so does the
 // same job run as a user of its own.
-#include <grp.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "support/owned_tree.h"
 #include "support/program.h"
+#include "support/run_as_user.h"
 
 namespace linepik::testing {
 namespace {
@@ -29,10 +29,7 @@ class RootJob : public OwnedTree {
 
   // The run of the job in `folder` as `user`.
   ProgramRun run_in(const std::string& folder, uid_t user = 0) const {
-    const gid_t group = group_of(user);
-    return run_linepik(at(folder), [user, group] {
-      if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)) ::_exit(125);
-    });
+    return user == 0 ? run_linepik(at(folder)) : run_linepik_as(at(folder), user, group_of(user));
   }
   std::string owned_by_nobody(const std::string& name) const {
     return "the directory " + at(name) + " on its way belongs to uid " + std::to_string(nobody_) +

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/program.h"
+#include "support/run_as_user.h"
 
 namespace linepik::testing {
 namespace {
@@ -351,10 +352,7 @@ TEST_F(AsRoot, ALinkIsFollowedOnlyWhenItIsTheRunningUsersOrRoots) {
     ::chmod((dir.path / "target.ans").c_str(), 0666);
     fs::create_symlink("target.ans", dir.path / "link.ans");
     ASSERT_EQ(0, ::lchown((dir.path / "link.ans").c_str(), c.link_owner, c.link_owner));
-    const uid_t runner = c.runner;
-    const ProgramRun run = run_linepik(dir.path, [runner] {
-      if (runner != 0 && (::setgid(runner) != 0 || ::setuid(runner) != 0)) ::_exit(125);
-    });
+    const ProgramRun run = c.runner == 0 ? run_linepik(dir.path) : run_linepik_as(dir.path, c.runner, c.runner);
     EXPECT_EQ(0, run.status);
     if (c.followed) {
       EXPECT_EQ(plain_banner + ansi_finished, run.out);
@@ -403,9 +401,7 @@ TEST_F(AsRoot, AScreenInADirectoryTheUserMayNotWriteIsWrittenInPlace) {
     ASSERT_EQ(0, ::chown((dir.path / name).c_str(), user, user));
   }
   ::chmod(dir.path.c_str(), 0755);
-  const ProgramRun run = run_linepik(dir.path, [] {
-    if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(125);
-  });
+  const ProgramRun run = run_linepik_as(dir.path, user, user);
   EXPECT_EQ(plain_banner + both_finished, run.out);
   EXPECT_EQ("", run.err);
   EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));
@@ -421,9 +417,7 @@ TEST_F(AsRoot, AScreenTheUserMayNotWriteIsRefusedInADirectoryItMayWrite) {
   dir.write("screen.ans", "old ansi\r\n");
   ASSERT_EQ(0, ::chmod((dir.path / "screen.ans").c_str(), 0444));
   ASSERT_EQ(0, ::chmod(dir.path.c_str(), 0777));
-  const ProgramRun run = run_linepik(dir.path, [] {
-    if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(125);
-  });
+  const ProgramRun run = run_linepik_as(dir.path, user, user);
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("linepik: cannot create ANSI screen file screen.ans: Permission denied\n", run.err);
   EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));
@@ -439,9 +433,7 @@ TEST_F(AsRoot, AnotherUsersScreenInAStickyDirectoryIsWrittenInPlace) {
   dir.write("screen.txt", "old mono\r\n");
   for (const char* name : {"screen.ans", "screen.txt"}) ::chmod((dir.path / name).c_str(), 0666);
   ::chmod(dir.path.c_str(), 01777);
-  const ProgramRun run = run_linepik(dir.path, [] {
-    if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(125);
-  });
+  const ProgramRun run = run_linepik_as(dir.path, user, user);
   EXPECT_EQ(plain_banner + both_finished, run.out);
   EXPECT_EQ("", run.err);
   EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));

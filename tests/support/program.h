@@ -74,17 +74,18 @@ inline bool drain(int out_fd, int err_fd, std::string& out, std::string& err,
 // is empty in a native build.
 inline constexpr const char* emulator_words[] = {LINEPIK_EMULATOR nullptr};
 
-// Replaces this process with build/linepik, given `argument` if any. No
-// allocation: the caller may be a fork of a process with threads.
-[[noreturn]] inline void exec_linepik(const char* argument = nullptr) {
+// Replaces this process with build/linepik, or the copy of it at
+// `program`, given `argument` if any. No allocation: the caller may be a
+// fork of a process with threads.
+[[noreturn]] inline void exec_linepik(const char* argument = nullptr, const char* program = LINEPIK_BINARY) {
   const char* words[std::size(emulator_words) + 2];
   std::size_t count = 0;
   for (; emulator_words[count]; ++count) words[count] = emulator_words[count];
   const bool emulated = count > 0;
-  words[count++] = emulated ? LINEPIK_BINARY : "linepik";
+  words[count++] = emulated ? program : "linepik";
   if (argument) words[count++] = argument;
   words[count] = nullptr;
-  ::execv(emulated ? words[0] : LINEPIK_BINARY, const_cast<char* const*>(words));
+  ::execv(emulated ? words[0] : program, const_cast<char* const*>(words));
   ::_exit(127);
 }
 
