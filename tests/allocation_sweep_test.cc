@@ -1,9 +1,9 @@
 // Whole runs on the real POSIX files, each with one allocation made to
 // fail: the first run's first, the next run's second, and so on until a
 // run makes no allocation that fails. Whatever allocation fails, the run
-// must show a message or DONE, leave each screen old or new and whole
-// (in place: what had reached it), and leave no temporary file and no
-// descriptor open.
+// must show a message or DONE, end failed unless it showed DONE, leave
+// each screen old or new and whole (in place: what had reached it), and
+// leave no temporary file and no descriptor open.
 //
 // This program replaces the global operator new, so it is a program of
 // its own.
@@ -171,13 +171,14 @@ class AllocationSweep : public ::testing::Test {
       failed = false;
       fail_at = n;
       counting = true;
-      run(platform);
+      const RunResult result = run(platform);
       counting = false;
       const Events& events = fake.console.events;
       const bool done = shows(events, done_line);
       if (!failed) {
         figures.allocations = n - 1;
         EXPECT_TRUE(done);
+        EXPECT_EQ(RunResult::succeeded, result);
         EXPECT_EQ(new_ansi, read_file(dir_ / "screen.ans"));
         EXPECT_EQ(new_mono, read_file(dir_ / "screen.txt"));
         return figures;
@@ -198,6 +199,8 @@ class AllocationSweep : public ::testing::Test {
                         (before_handler && fake.diagnostics.lines == Names{"out of memory"});
       if (!said) ++figures.silent;
       EXPECT_TRUE(said) << "console: " << ::testing::PrintToString(events);
+      // A warning lost to the failed allocation leaves the run succeeded.
+      EXPECT_EQ(done ? RunResult::succeeded : RunResult::failed, result);
 
       EXPECT_TRUE(kept_or_replaced(layout, dir_ / "screen.ans", old_ansi, new_ansi)) << read_file(dir_ / "screen.ans");
       EXPECT_TRUE(kept_or_replaced(layout, dir_ / "screen.txt", old_mono, new_mono)) << read_file(dir_ / "screen.txt");

@@ -1,6 +1,7 @@
 // Every kind of bad input a user or a broken disk can hand the program, run
 // end to end: the console says the right thing, the files hold what they
-// must, nothing else is touched, the run ends with status 0 and never hangs.
+// must, nothing else is touched, the exit status tells a failure from a
+// run that succeeded, and the run never hangs.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -151,7 +152,7 @@ void check(const BadInput& c, const Start& start = {}) {
 
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(0, run.signal);
-  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(c.status, run.status);
   if (start.standard != Standard::as_given) {
     EXPECT_EQ("", run.out + run.err);
   } else {
@@ -173,39 +174,39 @@ TEST(BadInput, OfEveryPlatform) {
 TEST(BadInput, Configuration) {
   const std::string forty_thousand(40000, 'x');
   const BadInput cases[] = {
-      {"empty", [](const fs::path& d) { write_config(d, ""); }, config_failure, "linepik: LINEPIK.CFG holds no value\n",
+      {"empty", [](const fs::path& d) { write_config(d, ""); }, config_failure, 1, "linepik: LINEPIK.CFG holds no value\n",
        {}},
-      {"only spaces", [](const fs::path& d) { write_config(d, std::string(100, ' ')); }, config_failure,
+      {"only spaces", [](const fs::path& d) { write_config(d, std::string(100, ' ')); }, config_failure, 1,
        "linepik: LINEPIK.CFG holds no value\n", {}},
       // A NUL is no space: field 1 is read, empty, and field 2 finds the end.
-      {"only NULs", [](const fs::path& d) { write_config(d, std::string(100, '\0')); }, data_failure,
+      {"only NULs", [](const fs::path& d) { write_config(d, std::string(100, '\0')); }, data_failure, 1,
        "linepik: LINEPIK.CFG ends after 1 of its 8 values\n", {}},
-      {"Ctrl-Z first", [](const fs::path& d) { write_config(d, "\x1a" + usual_config); }, config_failure,
+      {"Ctrl-Z first", [](const fs::path& d) { write_config(d, "\x1a" + usual_config); }, config_failure, 1,
        "linepik: LINEPIK.CFG holds no value\n", {}},
-      {"one field", [](const fs::path& d) { write_config(d, "Hello\r\n"); }, data_failure,
+      {"one field", [](const fs::path& d) { write_config(d, "Hello\r\n"); }, data_failure, 1,
        "linepik: LINEPIK.CFG ends after 1 of its 8 values\n", {}},
       {"seven fields",
        [](const fs::path& d) { write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono", "World",
                                                     "b.white"})); },
-       data_failure, "linepik: LINEPIK.CFG ends after 7 of its 8 values\n", {}},
+       data_failure, 1, "linepik: LINEPIK.CFG ends after 7 of its 8 values\n", {}},
       {"field 1 of 40,000 bytes",
-       [&](const fs::path& d) { write_config(d, forty_thousand + usual_config.substr(5)); }, config_failure,
+       [&](const fs::path& d) { write_config(d, forty_thousand + usual_config.substr(5)); }, config_failure, 1,
        "linepik: LINEPIK.CFG value 1 (title left) is longer than 32767 bytes\n", {}},
       {"field 5 of 40,000 bytes, quoted",
        [&](const fs::path& d) {
          write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "\"" + forty_thousand + "\"",
                                "World", "b.white", "cyan"}));
        },
-       data_failure, "linepik: LINEPIK.CFG value 5 (MONO first line) is longer than 32767 bytes\n", {}},
+       data_failure, 1, "linepik: LINEPIK.CFG value 5 (MONO first line) is longer than 32767 bytes\n", {}},
       // The first Ctrl-Z is byte 54, and no CR, comma or quote comes before
       // it (checked below): one field, then the end.
       {"random bytes, one field",
-       [](const fs::path& d) { write_config(d, random_bytes(1, 4096)); }, data_failure,
+       [](const fs::path& d) { write_config(d, random_bytes(1, 4096)); }, data_failure, 1,
        "linepik: LINEPIK.CFG ends after 1 of its 8 values\n", {}},
       // Six CRs and four commas before the first Ctrl-Z (byte 743) give eight
       // fields, both screens named; random bytes name no colour.
       {"random bytes, eight fields",
-       [](const fs::path& d) { write_config(d, random_bytes(20261222, 4096)); }, colour_failure,
+       [](const fs::path& d) { write_config(d, random_bytes(20261222, 4096)); }, colour_failure, 1,
        "linepik: LINEPIK.CFG value 7 (title colour) on line 4: \"\\xa4", {}},
   };
   const std::string one_field = random_bytes(1, 4096);
@@ -217,18 +218,18 @@ TEST(BadInput, Configuration) {
 
 TEST(BadInput, DataFile) {
   const BadInput cases[] = {
-      {"empty", [](const fs::path& d) { put(d / "lines.dat", ""); }, data_failure, "linepik: lines.dat holds no line\n",
+      {"empty", [](const fs::path& d) { put(d / "lines.dat", ""); }, data_failure, 1, "linepik: lines.dat holds no line\n",
        {}},
-      {"the chosen line only spaces", [](const fs::path& d) { put(d / "lines.dat", "      \r\n"); }, data_failure,
+      {"the chosen line only spaces", [](const fs::path& d) { put(d / "lines.dat", "      \r\n"); }, data_failure, 1,
        "linepik: line 1 of lines.dat, the one drawn, is empty or only spaces\n", {}},
       {"a name of 300 bytes",
        [](const fs::path& d) { write_config(d, config(std::string(300, 'n'), "screen.ans", "screen.txt")); },
-       data_failure, "linepik: cannot open data file " + std::string(300, 'n') + ": File name too long\n", {}},
+       data_failure, 1, "linepik: cannot open data file " + std::string(300, 'n') + ": File name too long\n", {}},
       {"an empty name", [](const fs::path& d) { write_config(d, config("", "screen.ans", "screen.txt")); },
-       data_failure, "linepik: cannot open data file : No such file or directory\n", {}},
+       data_failure, 1, "linepik: cannot open data file : No such file or directory\n", {}},
       // A device is refused at once: /dev/zero would be read for ever.
       {"/dev/zero", [](const fs::path& d) { write_config(d, config("/dev/zero", "screen.ans", "screen.txt")); },
-       data_failure, "linepik: cannot open data file /dev/zero: not a regular file\n", {}},
+       data_failure, 1, "linepik: cannot open data file /dev/zero: not a regular file\n", {}},
   };
   for (const auto& c : cases) check(c);
 }
@@ -240,21 +241,21 @@ TEST(BadInput, ScreenFiles) {
   ASSERT_GT(mono_screen(usual_line, long_first).size(), ansi.size());
   const BadInput cases[] = {
       {"ANSI screen on /dev/full",
-       [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/full", "screen.txt")); }, data_failure,
+       [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/full", "screen.txt")); }, data_failure, 1,
        "linepik: cannot write ANSI screen file /dev/full: No space left on device\n", {}},
       {"MONO screen on /dev/full",
        [](const fs::path& d) { write_config(d, config("lines.dat", "screen.ans", "/dev/full")); },
-       ansi_finished + data_failure, "linepik: cannot write MONO screen file /dev/full: No space left on device\n",
+       ansi_finished + data_failure, 1, "linepik: cannot write MONO screen file /dev/full: No space left on device\n",
        {{"screen.ans", ansi}}},
       {"ANSI screen a link to /dev/full",
        [](const fs::path& d) {
          fs::create_symlink("/dev/full", d / "full.ans");
          write_config(d, config("lines.dat", "full.ans", "screen.txt"));
        },
-       data_failure, "linepik: cannot write ANSI screen file full.ans: No space left on device\n", {}},
+       data_failure, 1, "linepik: cannot write ANSI screen file full.ans: No space left on device\n", {}},
       // Written in place, so both names show the new screen.
       {"a screen of two hard links is written through both",
-       [](const fs::path& d) { fs::create_hard_link(d / "screen.ans", d / "other.ans"); }, both_finished, "",
+       [](const fs::path& d) { fs::create_hard_link(d / "screen.ans", d / "other.ans"); }, both_finished, 0, "",
        {{"screen.ans", ansi}, {"other.ans", ansi}, {"screen.txt", mono}}},
       {"a link of the running user is followed, the link kept",
        [](const fs::path& d) {
@@ -262,41 +263,41 @@ TEST(BadInput, ScreenFiles) {
          fs::create_symlink("target.ans", d / "link.ans");
          write_config(d, config("lines.dat", "link.ans", "screen.txt"));
        },
-       both_finished, "", {{"target.ans", ansi}, {"screen.txt", mono}}},
+       both_finished, 0, "", {{"target.ans", ansi}, {"screen.txt", mono}}},
       {"a link to a missing file creates it",
        [](const fs::path& d) {
          fs::create_symlink("made.ans", d / "link.ans");
          write_config(d, config("lines.dat", "link.ans", "screen.txt"));
        },
-       both_finished, "", {{"made.ans", ansi}, {"screen.txt", mono}}},
+       both_finished, 0, "", {{"made.ans", ansi}, {"screen.txt", mono}}},
       {"a link to a link to /dev/null",
        [](const fs::path& d) {
          fs::create_symlink("/dev/null", d / "null");
          fs::create_symlink("null", d / "link.ans");
          write_config(d, config("lines.dat", "link.ans", "screen.txt"));
        },
-       both_finished, "", {{"screen.txt", mono}}},
+       both_finished, 0, "", {{"screen.txt", mono}}},
       {"a link loop",
        [](const fs::path& d) {
          fs::create_symlink("loop.ans", d / "loop.ans");
          write_config(d, config("lines.dat", "loop.ans", "screen.txt"));
        },
-       data_failure, "linepik: cannot create ANSI screen file loop.ans: Too many levels of symbolic links\n", {}},
+       data_failure, 1, "linepik: cannot create ANSI screen file loop.ans: Too many levels of symbolic links\n", {}},
       {"ANSI screen a FIFO with no reader",
        [](const fs::path& d) {
          ASSERT_EQ(0, ::mkfifo((d / "fifo.ans").c_str(), 0600));
          write_config(d, config("lines.dat", "fifo.ans", "screen.txt"));
        },
-       data_failure, "linepik: cannot create ANSI screen file fifo.ans: no program is reading the FIFO\n", {}},
+       data_failure, 1, "linepik: cannot create ANSI screen file fifo.ans: no program is reading the FIFO\n", {}},
       {"ANSI screen on /dev/null",
-       [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/null", "screen.txt")); }, both_finished, "",
+       [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/null", "screen.txt")); }, both_finished, 0, "",
        {{"screen.txt", mono}}},
   };
   for (const auto& c : cases) check(c);
   const StartedBadInput started[] = {
       // The failed write is one like any other: SIGXFSZ does not end the
       // run, the old screen stays as it was and no temporary file is left.
-      {{"ANSI screen stopped by the file-size limit", [](const fs::path&) {}, data_failure,
+      {{"ANSI screen stopped by the file-size limit", [](const fs::path&) {}, data_failure, 1,
         "linepik: cannot write ANSI screen file screen.ans: File too large\n", {}},
        {100}},
       // A long first line makes the MONO screen the longer one.
@@ -305,22 +306,22 @@ TEST(BadInput, ScreenFiles) {
           write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", long_first, "World",
                                       "b.white", "cyan"}));
         },
-        ansi_finished + data_failure, "linepik: cannot write MONO screen file screen.txt: File too large\n",
+        ansi_finished + data_failure, 1, "linepik: cannot write MONO screen file screen.txt: File too large\n",
         {{"screen.ans", ansi}}},
        {ansi.size()}},
       {{"a new screen stopped by the file-size limit leaves no file",
-        [](const fs::path& d) { fs::remove(d / "screen.ans"); }, data_failure,
+        [](const fs::path& d) { fs::remove(d / "screen.ans"); }, data_failure, 1,
         "linepik: cannot write ANSI screen file screen.ans: File too large\n", {}},
        {100}},
       // A closed log pipe is a failed console write, not the end of the run.
-      {{"standard output a pipe nobody reads", [](const fs::path&) {}, both_finished, "",
+      {{"standard output a pipe nobody reads", [](const fs::path&) {}, both_finished, 0, "",
         {{"screen.ans", ansi}, {"screen.txt", mono}}},
        {RLIM_INFINITY, Standard::output_without_reader}},
       // Started with output and error closed, the program puts /dev/null
       // there: /dev/stdout, the console's own name, is written in place and
       // no file of the run takes the console's number.
       {{"standard output and error closed",
-        [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/stdout", "screen.txt")); }, both_finished,
+        [](const fs::path& d) { write_config(d, config("lines.dat", "/dev/stdout", "screen.txt")); }, both_finished, 0,
         "", {{"screen.txt", mono}}},
        {RLIM_INFINITY, Standard::output_and_error_closed}},
   };
@@ -351,6 +352,7 @@ TEST(BadInput, NamesWithControlBytesGiveOnePrintableCause) {
     dir.write("LINEPIK.CFG", c.configuration);
     dir.write("lines.dat", "A line\r\n");
     const ProgramRun run = run_linepik(dir.path);
+    EXPECT_EQ(1, run.status);
     EXPECT_EQ(plain_banner + c.console, run.out);
     ASSERT_TRUE(run.err.ends_with('\n'));
     EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n'));

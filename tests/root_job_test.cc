@@ -45,6 +45,7 @@ TEST_F(RootJob, ADirectoryLinkOfAnotherUserOnTheWayToAScreenIsRefused) {
   link("kiosk/sub", at("secret"), nobody_);
   file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", "", at("kiosk/sub/M.TXT")));
   const ProgramRun run = run_in("job");
+  EXPECT_EQ(1, run.status);
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("linepik: cannot create MONO screen file " + at("kiosk/sub/M.TXT") +
                 ": a symbolic link of another user (uid " + std::to_string(nobody_) + ") is not followed\n",
@@ -103,7 +104,7 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
     file(c.directory + "/LINEPIK.CFG", c.config_owner, c.config_mode,
          config(c.data, at("screen.ans"), at("screen.txt")));
     const ProgramRun run = run_in(c.directory);
-    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(1, run.status);
     EXPECT_EQ(plain_banner + c.console, run.out);
     EXPECT_EQ("linepik: " + c.cause + "\n", run.err);
     EXPECT_FALSE(top_.exists("screen.ans"));
@@ -116,6 +117,7 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
     SCOPED_TRACE(data);
     file("job/LINEPIK.CFG", 0, 0644, config(data, at("screen.ans"), at("screen.txt")));
     const ProgramRun run = run_in("job");
+    EXPECT_EQ(0, run.status);
     EXPECT_EQ(plain_banner + both_finished, run.out);
     EXPECT_EQ("", run.err);
     EXPECT_EQ(ansi_screen(usual_line), top_.read("screen.ans"));
@@ -130,6 +132,7 @@ TEST_F(RootJob, TheSameJobRunAsAUserOfItsOwnRuns) {
   link("kiosk/job/data.lnk", "lines.dat", nobody_);
   file("kiosk/job/LINEPIK.CFG", nobody_, 0664, config("data.lnk", "screen.ans", "screen.txt"));
   const ProgramRun run = run_in("kiosk/job", nobody_);
+  EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + both_finished, run.out);
   EXPECT_EQ("", run.err);
   EXPECT_EQ(ansi_screen(usual_line), top_.read("kiosk/job/screen.ans"));

@@ -26,7 +26,7 @@ TEST(Program, WritesBothScreensAndTellsSo) {
 TEST(Program, WithoutConfigurationSaysSoAndTouchesNothing) {
   TempDir dir;
   const ProgramRun run = run_linepik(dir.path);
-  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(1, run.status);
   EXPECT_EQ(plain_banner + config_failure, run.out);
   EXPECT_EQ("linepik: cannot open LINEPIK.CFG: No such file or directory\n", run.err);
   EXPECT_TRUE(fs::is_empty(dir.path));
@@ -38,7 +38,7 @@ TEST(Program, EmptyDataFileEndsAtOnceLeavingOldScreens) {
   dir.write("lines.dat", "\x1a" "not content\r\n");
   dir.write("screen.ans", "old ansi");
   const ProgramRun run = run_linepik(dir.path);
-  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(1, run.status);
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("old ansi", dir.read("screen.ans"));
   EXPECT_FALSE(dir.exists("screen.txt"));
@@ -50,6 +50,7 @@ TEST(Program, LongLineIsWrittenWholeFromTheFirstColumn) {
   const std::string long_line(100, 'x');
   dir.write("lines.dat", long_line + "\r\n");
   const ProgramRun run = run_linepik(dir.path);
+  EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + lf_lines({mono_finished_line, "", done_line}), run.out);
   const std::string screen = dir.read("screen.txt");
   EXPECT_NE(std::string::npos, screen.find("\r\n" + long_line + "\r\n"));
@@ -63,7 +64,7 @@ TEST(Program, UnwritableAnsiScreenStopsBeforeTheMonoScreen) {
   dir.write("lines.dat", "A line\r\n");
   dir.write("screen.txt", "old mono");
   const ProgramRun run = run_linepik(dir.path);
-  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(1, run.status);
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("old mono", dir.read("screen.txt"));
   EXPECT_NE(std::string::npos, run.err.find("ANSI screen file missing/screen.ans: No such file or directory\n"));
@@ -98,6 +99,45 @@ TEST(Program, ShippedExampleRuns) {
   EXPECT_EQ(23, std::count(mono.begin(), mono.end(), '\n'));
   EXPECT_TRUE(mono.ends_with(footer + crlf_lines(std::vector<std::string>(8))));
   EXPECT_TRUE(dir.read("SCREEN.ANS").starts_with("\x1b[J\r\n"));
+}
+
+// --help or --version as the one argument answers on standard output and
+// makes no run: no banner, no screen written. The version is the one the
+// checker gives.
+TEST(Program, HelpAndVersionAnswerWithoutARun) {
+  TempDir dir;
+  dir.write("LINEPIK.CFG", usual_config);
+  dir.write("lines.dat", "A line\r\n");
+  const ProgramRun help = run_child(dir.path, [] { exec_linepik("--help"); });
+  EXPECT_EQ(0, help.status);
+  EXPECT_TRUE(help.out.starts_with("usage: linepik [--help | --version]\n")) << help.out;
+  EXPECT_TRUE(help.out.ends_with("\nExit status: 0 the run succeeded (warnings allowed), 1 the run failed.\n"))
+      << help.out;
+  EXPECT_EQ("", help.err);
+
+  const ProgramRun version = run_child(dir.path, [] { exec_linepik("--version"); });
+  const ProgramRun check_version = run_linepik_check(dir.path, {"--version"});
+  ASSERT_TRUE(check_version.out.starts_with("linepik-check ")) << check_version.out;
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ("linepik " + check_version.out.substr(14), version.out);
+  EXPECT_EQ("", version.err);
+
+  EXPECT_FALSE(dir.exists("screen.ans"));
+  EXPECT_FALSE(dir.exists("screen.txt"));
+}
+
+// Any other argument is ignored, as it always was: the run goes on.
+TEST(Program, OtherArgumentsAreIgnored) {
+  for (const char* argument : {"-h", "--help=x", "--HELP", "help"}) {
+    SCOPED_TRACE(argument);
+    TempDir dir;
+    dir.write("LINEPIK.CFG", usual_config);
+    dir.write("lines.dat", "A line\r\n");
+    const ProgramRun run = run_child(dir.path, [argument] { exec_linepik(argument); });
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(plain_banner + both_finished, run.out);
+    EXPECT_EQ(ansi_screen(usual_line), dir.read("screen.ans"));
+  }
 }
 
 }  // namespace

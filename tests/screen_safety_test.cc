@@ -89,6 +89,7 @@ TEST(ScreenSafety, OverlappingRunsEachLeaveOneWholeScreen) {
       for (auto& run : runs) threads.emplace_back([&dir, &run] { run = run_linepik(dir.path); });
       for (auto& thread : threads) thread.join();
       for (const auto& run : runs) {
+        EXPECT_EQ(0, run.status);
         EXPECT_EQ(plain_banner + both_finished, run.out);
         EXPECT_EQ("", run.err);
       }
@@ -190,6 +191,7 @@ TEST(ScreenSafety, ARunWaitsForAnotherWritersLockThenWrites) {
   EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));  // not emptied before the lock is had
   lock.release();
   runner.join();
+  EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + both_finished, run.out);
   EXPECT_NE(0, shown_line(dir.read("other.ans"), true));
 }
@@ -201,6 +203,7 @@ TEST(ScreenSafety, ALockHeldPastTheBoundFailsTheScreenAndKeepsIt) {
   fs::create_hard_link(dir.path / "screen.ans", dir.path / "other.ans");
   const HeldLock lock(dir.path / "screen.ans");
   const ProgramRun run = run_linepik(dir.path);
+  EXPECT_EQ(1, run.status);
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("linepik: cannot create ANSI screen file screen.ans: another writer held its lock for 10 s\n", run.err);
   EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));
@@ -213,6 +216,7 @@ TEST(ScreenSafety, AFifoWithoutReaderIsRefusedAtOnce) {
   ASSERT_EQ(0, ::mkfifo((dir.path / "fifo").c_str(), 0600));
   const ProgramRun run = run_linepik(dir.path);
   EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(1, run.status);
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("linepik: cannot create ANSI screen file fifo: no program is reading the FIFO\n", run.err);
 }
@@ -230,6 +234,7 @@ TEST(ScreenSafety, AFifoWhoseReaderTakesNothingFailsAfterTheBound) {
   const ProgramRun run = run_linepik(dir.path);
   ::close(fd);
   EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(1, run.status);
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("linepik: cannot write ANSI screen file fifo: its reader took nothing for 10 s\n", run.err);
 }
@@ -256,6 +261,7 @@ TEST(ScreenSafety, AFifoReaderGetsTheWholeScreen) {
   runner.join();
   ::close(fd);
   EXPECT_EQ(expected, got);
+  EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + both_finished, run.out);
 }
 
@@ -313,6 +319,7 @@ TEST(ScreenSafety, AReadLeaseOnTheOldScreenDoesNotStopTheRun) {
   EXPECT_EQ(F_RDLCK, ::fcntl(fd, F_GETLEASE)) << "the lease was broken";
   ::close(fd);
   ::signal(SIGIO, old_action);
+  EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + both_finished, run.out);
   EXPECT_EQ("", run.err);
   EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));
@@ -353,7 +360,7 @@ TEST_F(AsRoot, ALinkIsFollowedOnlyWhenItIsTheRunningUsersOrRoots) {
     fs::create_symlink("target.ans", dir.path / "link.ans");
     ASSERT_EQ(0, ::lchown((dir.path / "link.ans").c_str(), c.link_owner, c.link_owner));
     const ProgramRun run = c.runner == 0 ? run_linepik(dir.path) : run_linepik_as(dir.path, c.runner, c.runner);
-    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.followed ? 0 : 1, run.status);
     if (c.followed) {
       EXPECT_EQ(plain_banner + ansi_finished, run.out);
       EXPECT_EQ(ansi_screen(usual_line), dir.read("target.ans"));
@@ -376,6 +383,7 @@ TEST_F(AsRoot, AReplacedScreenKeepsItsOwnerGroupAndPermissions) {
   ASSERT_EQ(0, ::chown(screen.c_str(), user, other_user));
   ASSERT_EQ(0, ::chmod(screen.c_str(), 0640));
   const ProgramRun run = run_linepik(dir.path, [] { ::umask(027); });
+  EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + both_finished, run.out);
   struct stat replaced {};
   ASSERT_EQ(0, ::stat(screen.c_str(), &replaced));
@@ -402,6 +410,7 @@ TEST_F(AsRoot, AScreenInADirectoryTheUserMayNotWriteIsWrittenInPlace) {
   }
   ::chmod(dir.path.c_str(), 0755);
   const ProgramRun run = run_linepik_as(dir.path, user, user);
+  EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + both_finished, run.out);
   EXPECT_EQ("", run.err);
   EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));
@@ -418,6 +427,7 @@ TEST_F(AsRoot, AScreenTheUserMayNotWriteIsRefusedInADirectoryItMayWrite) {
   ASSERT_EQ(0, ::chmod((dir.path / "screen.ans").c_str(), 0444));
   ASSERT_EQ(0, ::chmod(dir.path.c_str(), 0777));
   const ProgramRun run = run_linepik_as(dir.path, user, user);
+  EXPECT_EQ(1, run.status);
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("linepik: cannot create ANSI screen file screen.ans: Permission denied\n", run.err);
   EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));
@@ -434,6 +444,7 @@ TEST_F(AsRoot, AnotherUsersScreenInAStickyDirectoryIsWrittenInPlace) {
   for (const char* name : {"screen.ans", "screen.txt"}) ::chmod((dir.path / name).c_str(), 0666);
   ::chmod(dir.path.c_str(), 01777);
   const ProgramRun run = run_linepik_as(dir.path, user, user);
+  EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + both_finished, run.out);
   EXPECT_EQ("", run.err);
   EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));
@@ -443,10 +454,10 @@ TEST_F(AsRoot, AnotherUsersScreenInAStickyDirectoryIsWrittenInPlace) {
 }
 
 // Any limit at which the program starts at all ends in a report of the
-// stage in force, exit status 0: never an abort. Below about 2.7 MB the
-// dynamic loader itself cannot map the C library; a static program starts
-// in less, and below about 1.5 MB its C library's start code fails before
-// main, on SIGSEGV or with status 127.
+// stage in force and its exit status: never an abort. Below about 2.7 MB
+// the dynamic loader itself cannot map the C library; a static program
+// starts in less, and below about 1.5 MB its C library's start code fails
+// before main, on SIGSEGV or with status 127.
 TEST(LowMemory, EveryRunThatStartsEndsWithItsMessage) {
 #if LINEPIK_SANITIZED || LINEPIK_EMULATED
   GTEST_SKIP() << "a sanitizer build or an emulator needs far more address space";
@@ -471,8 +482,10 @@ TEST(LowMemory, EveryRunThatStartsEndsWithItsMessage) {
     // The dynamic loader's own failures end with status 127 before main.
     if (run.status == 127 && run.out.empty()) continue;
     if (LINEPIK_STATIC_PROGRAM && run.signal == SIGSEGV && run.out.empty() && run.err.empty()) continue;
-    EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(0, run.signal);
+    // 0 only after a run that finished; a failure anywhere, a start with
+    // too little memory for a run among them, ends with 1.
+    EXPECT_EQ(run.out.ends_with(both_finished) ? 0 : 1, run.status) << run.err;
     const bool banner_cut = run.out.size() < banner_prefix.size() && banner_prefix.starts_with(run.out);
     const bool ending_known = run.out.starts_with(banner_prefix) &&
                               std::count(endings.begin(), endings.end(), run.out.substr(banner_prefix.size())) == 1;

@@ -95,7 +95,8 @@ class TerminalRun {
   // A variable set in the program's environment.
   void start_with(std::string name, std::string value) { environment_.emplace_back(std::move(name), std::move(value)); }
 
-  void start() {
+  // `argument`, when given, is the program's one argument.
+  void start(const char* argument = nullptr) {
     started = Clock::now();
     child_ = ::fork();
     if (child_ == 0) {
@@ -115,7 +116,7 @@ class TerminalRun {
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       for (const auto& [name, value] : environment_) ::setenv(name.c_str(), value.c_str(), 1);
       if (::chdir(directory_.c_str()) != 0) ::_exit(126);
-      exec_linepik();
+      exec_linepik(argument);
     }
   }
 
@@ -214,6 +215,24 @@ class TerminalRun {
   Clock::time_point last_read_;
 };
 
+// --help at a terminal makes no run: the usage alone, sent as it is, with
+// no colour, no clearing and the terminal's modes never changed.
+TEST(Terminal, HelpTouchesNeitherTheScreenNorTheModes) {
+  TempDir dir;
+  write_fixture(dir);
+  TerminalRun run(dir.path);
+  const termios before = run.modes();
+  run.start("--help");
+  const int status = run.wait_end();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(run.shown().starts_with("usage: linepik [--help | --version]\r\n")) << run.shown();
+  EXPECT_TRUE(run.shown().ends_with("1 the run failed.\r\n")) << run.shown();
+  EXPECT_EQ(std::string::npos, run.shown().find('\x1b')) << run.shown();
+  EXPECT_EQ(describe(before), describe(run.modes()));
+  EXPECT_FALSE(dir.exists("screen.ans"));
+  EXPECT_FALSE(dir.exists("screen.txt"));
+}
+
 // Two runs side by side: keys seen on one, standard input a pipe on the
 // other; neither has a key pressed, both pause by time.
 TEST(Terminal, PausesRunTheirTimeWithoutAKey) {
@@ -279,7 +298,8 @@ TEST(Terminal, CausesAndWarningsComeAfterTheConsoleLines) {
   warning.start();
   auto failing_pause = std::async(std::launch::async, [&] {
     const auto cause = failing.wait_for("linepik: cannot open");
-    EXPECT_EQ(0, failing.wait_end());
+    const int status = failing.wait_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     return seconds(cause, failing.ended);
   });
 

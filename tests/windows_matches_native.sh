@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the native linepik and linepik.exe on the same directories and
 # compares what they write: standard output, whether a diagnostic went to
-# standard error, and every file left behind. A one-line data file fixes
+# standard error, every file left behind, and the exit status. A one-line data file fixes
 # the choice, so the clock cannot make the two runs differ.
 #   tests/windows_matches_native.sh NATIVE_LINEPIK LINEPIK_EXE RUNNER...
 # RUNNER is the command that starts a Windows program here (wine).
@@ -43,15 +43,18 @@ for entry in "${cases[@]}"; do
   (cd "$base" && eval "$change")
   cp -r "$base" "$scratch/native"
   cp -r "$base" "$scratch/windows"
-  (cd "$scratch/native" && "$native" >../native.out 2>../native.err </dev/null)
-  (cd "$scratch/windows" && "$@" "$exe" >../windows.out 2>../windows.err </dev/null)
+  native_status=0
+  windows_status=0
+  (cd "$scratch/native" && "$native" >../native.out 2>../native.err </dev/null) || native_status=$?
+  (cd "$scratch/windows" && "$@" "$exe" >../windows.out 2>../windows.err </dev/null) || windows_status=$?
   verdict=same
   cmp -s "$scratch/native.out" "$scratch/windows.out" || verdict="standard output differs"
   [ -s "$scratch/native.err" ] && native_err=1 || native_err=0
   [ -s "$scratch/windows.err" ] && windows_err=1 || windows_err=0
   [ "$native_err" = "$windows_err" ] || verdict="only one wrote a diagnostic"
   diff -r "$scratch/native" "$scratch/windows" >/dev/null || verdict="the files differ"
-  echo "$name: $verdict"
+  [ "$native_status" = "$windows_status" ] || verdict="exit status $native_status natively, $windows_status on Windows"
+  echo "$name: $verdict, exit status $native_status"
   [ "$verdict" = same ] || failed=1
 done
 exit $failed

@@ -183,7 +183,7 @@ void check(const BadInput& c) {
 
   const ProgramRun run = run_linepik(dir.path);
   EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(0u, run.status);
+  EXPECT_EQ(static_cast<DWORD>(c.status), run.status);
   EXPECT_EQ(plain_banner + c.console, run.out);
   // A failure says its cause in one line, LF-ended as on POSIX, however
   // long; a run that succeeds says at most warnings, one line each.
@@ -216,18 +216,18 @@ TEST(WindowsProgram, WindowsNames) {
   const std::string mono = mono_screen(usual_line);
   const BadInput cases[] = {
       {"data file a device", [](const fs::path& d) { write_config(d, config("NUL", "screen.ans", "screen.txt")); },
-       data_failure, "linepik: cannot open data file NUL: not a regular file\n", {}},
+       data_failure, 1, "linepik: cannot open data file NUL: not a regular file\n", {}},
       {"a data file named in code page 437",
        [](const fs::path& d) {
          fs::rename(d / "lines.dat", d / L"\u00e9t\u0398.dat");
          write_config(d, config("\x82t\xE9.dat", "screen.ans", "screen.txt"));
        },
-       both_finished, "", {{"screen.ans", ansi}, {"screen.txt", mono}}},
+       both_finished, 0, "", {{"screen.ans", ansi}, {"screen.txt", mono}}},
       {"ANSI screen in a missing folder, by backslash",
        [](const fs::path& d) { write_config(d, config("lines.dat", "missing\\screen.ans", "screen.txt")); },
-       data_failure, "linepik: cannot create ANSI screen file missing\\screen.ans: Path not found\n", {}},
+       data_failure, 1, "linepik: cannot create ANSI screen file missing\\screen.ans: Path not found\n", {}},
       {"MONO screen on NUL", [](const fs::path& d) { write_config(d, config("lines.dat", "screen.ans", "NUL")); },
-       both_finished, "", {{"screen.ans", ansi}}},
+       both_finished, 0, "", {{"screen.ans", ansi}}},
   };
   for (const BadInput& c : cases) check(c);
 }
@@ -458,7 +458,7 @@ TEST(WindowsProgram, RunGivesUpOnADisplayHoldingTheScreenPastTheBound) {
   display.release();
   EXPECT_TRUE(display.ended());
   EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(0u, run.status);
+  EXPECT_EQ(1u, run.status);
   EXPECT_EQ("linepik: cannot save ANSI screen file screens\\screen.ans: another program held it open for 10 s\n",
             run.err);
   EXPECT_EQ(plain_banner + data_failure, run.out);

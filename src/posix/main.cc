@@ -6,6 +6,7 @@
 #include "posix/posix_console.h"
 #include "posix/posix_files.h"
 #include "posix/terminal_session.h"
+#include "run/command_line.h"
 #include "run/plain_console.h"
 #include "run/run.h"
 
@@ -22,25 +23,29 @@ void keep_standard_descriptors_open() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   keep_standard_descriptors_open();
   // A full disk or a size limit is a failed write, and a closed log pipe
   // stops no screen: neither may kill the run.
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
 
+  linepik::PosixOutput output;
+  // Before the terminal is touched: --help and --version make no run.
+  if (const auto status = linepik::answer_without_run(argc, argv, LINEPIK_VERSION, output)) return *status;
+
   linepik::PosixFiles files;
   linepik::PosixClock clock;
-  linepik::PosixOutput output;
   linepik::StandardErrorDiagnostics diagnostics(output);
+  linepik::RunResult result;
   if (::isatty(STDOUT_FILENO)) {
     const bool keys = ::isatty(STDIN_FILENO);
     const linepik::TerminalSession session(keys);
     linepik::TerminalConsole console(output, keys);
-    linepik::run({console, files, clock, diagnostics});
+    result = linepik::run({console, files, clock, diagnostics});
   } else {
     linepik::PlainConsole console(output);
-    linepik::run({console, files, clock, diagnostics});
+    result = linepik::run({console, files, clock, diagnostics});
   }
-  return 0;
+  return linepik::exit_status(result);
 }

@@ -208,12 +208,12 @@ void report(const Platform& platform, const std::optional<Failure>& active_handl
 
 }  // namespace
 
-void run(const Platform& platform) {
+RunResult run(const Platform& platform) {
   const MemoryReserve reserve;
   if (!reserve.held()) {
     platform.diagnostics.line("not enough memory to start a run");
     finish(platform.console);
-    return;
+    return RunResult::failed;
   }
   // The handler in force picks the message, not the cause: whatever a stage
   // throws, memory exhaustion included, ends in the same report. The cause
@@ -246,6 +246,7 @@ void run(const Platform& platform) {
     }
   }
   finish(platform.console);
+  return succeeded ? RunResult::succeeded : RunResult::failed;
 }
 
 }  // namespace linepik

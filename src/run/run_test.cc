@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
 
 #include "support/fake_platform.h"
 #include "run/banner.h"
@@ -119,7 +121,7 @@ TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
       fake.clock.times = {*c.clock_stands_at};
       fake.clock.stands_still = true;
     }
-    run(fake.platform());
+    EXPECT_EQ(RunResult::failed, run(fake.platform()));
     EXPECT_EQ(c.after_banner, fake.console.after_banner());
     EXPECT_EQ(c.opened, fake.files.opened);
     EXPECT_EQ(0, fake.files.open_now);
@@ -143,6 +145,29 @@ TEST(Run, BannerComesFirstInLightCyanOnBlack) {
   EXPECT_EQ(expected, Events(fake.console.events.begin(), fake.console.events.begin() + 12));
 }
 
+// A console that fails at its first line: the banner's.
+class ConsoleGone final : public Console {
+ public:
+  void enter_text_mode() override {}
+  void set_colour(int, std::optional<int>) override {}
+  void clear_screen() override {}
+  void write_text(std::string_view) override { throw std::runtime_error("the console is gone"); }
+  void write_line(std::string_view) override { throw std::runtime_error("the console is gone"); }
+  void pause_seconds(int) override {}
+};
+
+// No handler is in force during the banner: its failure is said as the
+// cause alone, and the run has still failed.
+TEST(Run, AFailureDuringTheBannerFailsTheRun) {
+  FakePlatform fake;
+  fake.files.contents["LINEPIK.CFG"] = config("s.ans", "s.txt");
+  fake.files.contents["lines.dat"] = "A line\r\n";
+  ConsoleGone console;
+  EXPECT_EQ(RunResult::failed, run({console, fake.files, fake.clock, fake.diagnostics}));
+  EXPECT_EQ(Names{"the console is gone"}, fake.diagnostics.lines);
+  EXPECT_EQ(Names{}, fake.files.opened);
+}
+
 const Events ansi_finished{"[colour 6]", ansi_finished_line};
 const Events mono_finished{"[colour 5]", mono_finished_line, "[pause 2]", "[colour 7]", "", done_line};
 
@@ -163,7 +188,7 @@ TEST(Run, SuccessfulRunsShowTheirProgressLines) {
     FakePlatform fake;
     fake.files.contents = c.files;
     fake.files.contents["lines.dat"] = "A line\r\n";
-    run(fake.platform());
+    EXPECT_EQ(RunResult::succeeded, run(fake.platform()));
     EXPECT_EQ(c.after_banner, fake.console.after_banner());
     EXPECT_EQ(c.opened, fake.files.opened);
     EXPECT_LE(fake.files.most_open, 1);
@@ -180,7 +205,7 @@ TEST(Run, AScreenInPlaceButNotSyncedIsFinishedAndWarnedOf) {
   fake.files.contents["lines.dat"] = "A line\r\n";
   fake.files.contents["s.ans"] = "old ansi";
   fake.files.unsynced_commit.insert("s.ans");
-  run(fake.platform());
+  EXPECT_EQ(RunResult::succeeded, run(fake.platform()));
   EXPECT_EQ(join(join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]"}), join(mono_finished, {"[pause 3]"})),
             fake.console.after_banner());
   EXPECT_EQ(ansi_screen(testing::usual_line), fake.files.contents["s.ans"]);
@@ -198,7 +223,7 @@ TEST(Run, AnUnsyncedScreenIsWarnedOfWhenALaterScreenFails) {
   fake.files.contents["lines.dat"] = "A line\r\n";
   fake.files.unsynced_commit.insert("s.ans");
   fake.files.refuse_commit.insert("s.txt");
-  run(fake.platform());
+  EXPECT_EQ(RunResult::failed, run(fake.platform()));
   EXPECT_EQ(ansi_screen(testing::usual_line), fake.files.contents["s.ans"]);
   ASSERT_EQ(1u, fake.diagnostics.lines.size());
   EXPECT_EQ(Names{"ANSI screen file s.ans is in place, but its directory could not be synced: Input/output error"},
@@ -263,7 +288,7 @@ TEST(Run, WarningsForLikelyMistakesChangeNothingElse) {
     fake.clock.times = {{12, 0, 0, 0}, {12, 0, 0, 0}};  // line 462 of 1,000 or more
     fake.files.contents["LINEPIK.CFG"] = c.config;
     fake.files.contents["lines.dat"] = c.data;
-    run(fake.platform());
+    EXPECT_EQ(RunResult::succeeded, run(fake.platform()));
     EXPECT_EQ(join(join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]"}),
                    join(mono_finished, {"[pause 3]"})),
               fake.console.after_banner());
@@ -279,7 +304,7 @@ TEST(Run, ALineLongerThanTheScreenIsWarnedOf) {
     FakePlatform fake;
     fake.files.contents["LINEPIK.CFG"] = config("", "s.txt");
     fake.files.contents["lines.dat"] = "  " + std::string(length, 'x') + "  \r\n";  // trimmed first
-    run(fake.platform());
+    EXPECT_EQ(RunResult::succeeded, run(fake.platform()));
     EXPECT_NE(std::string::npos, fake.files.contents["s.txt"].find("\r\n" + std::string(length, 'x') + "\r\n"));
     const Names expected = length <= 78 ? Names{}
                                         : Names{"line 1 of lines.dat is " + std::to_string(length) +
@@ -303,7 +328,7 @@ TEST(Run, SameFileForBothScreensEndsAsTheMonoScreen) {
   FakePlatform fake;
   fake.files.contents["LINEPIK.CFG"] = config("same", "same");
   fake.files.contents["lines.dat"] = "A line\r\n";
-  run(fake.platform());
+  EXPECT_EQ(RunResult::succeeded, run(fake.platform()));
   EXPECT_TRUE(fake.files.contents["same"].starts_with("first\r\n"));
   EXPECT_EQ(fake.files.contents["same"].find('\x1b'), std::string::npos);
 }
@@ -316,7 +341,7 @@ TEST(Run, AFailedScreenLeavesTheOldScreensAndStopsTheRun) {
     fake.files.contents["lines.dat"] = "A line\r\n";
     fake.files.contents["s.txt"] = "old";
     fake.files.write_limit["s.ans"] = 30;
-    run(fake.platform());
+    EXPECT_EQ(RunResult::failed, run(fake.platform()));
     EXPECT_EQ(join({"[colour 7]", "[pause 1]"}, data_unreadable), fake.console.after_banner());
     EXPECT_EQ((Names{"cannot write ANSI screen file s.ans: No space left on device"}), fake.diagnostics.lines);
     EXPECT_FALSE(fake.files.contents.count("s.ans"));
@@ -329,7 +354,7 @@ TEST(Run, AFailedScreenLeavesTheOldScreensAndStopsTheRun) {
     fake.files.contents["LINEPIK.CFG"] = config("s.ans", "s.txt");
     fake.files.contents["lines.dat"] = "A line\r\n";
     fake.files.refuse_open.insert("s.txt");
-    run(fake.platform());
+    EXPECT_EQ(RunResult::failed, run(fake.platform()));
     EXPECT_EQ(join(join({"[colour 7]", "[pause 1]"}, ansi_finished), join({"[pause 2]"}, data_unreadable)),
               fake.console.after_banner());
     EXPECT_EQ(23u, static_cast<std::size_t>(std::count(fake.files.contents["s.ans"].begin(),
@@ -343,7 +368,7 @@ TEST(Run, AFailedScreenLeavesTheOldScreensAndStopsTheRun) {
     fake.files.contents["lines.dat"] = "A line\r\n";
     fake.files.contents["s.txt"] = "old";
     fake.files.refuse_commit.insert("s.txt");
-    run(fake.platform());
+    EXPECT_EQ(RunResult::failed, run(fake.platform()));
     EXPECT_EQ(join(join({"[colour 7]", "[pause 1]"}, ansi_finished), join({"[pause 2]"}, data_unreadable)),
               fake.console.after_banner());
     EXPECT_EQ("old", fake.files.contents["s.txt"]);
@@ -381,7 +406,7 @@ TEST(Run, AScreenFailingAtEachPointKeepsTheOldOne) {
       fake.files.contents["s.ans"] = "old ansi";
       fake.files.contents["s.txt"] = "old mono";
       c.fail(fake.files, name);
-      run(fake.platform());
+      EXPECT_EQ(RunResult::failed, run(fake.platform()));
       const bool ansi = name == "s.ans";
       const Events before = ansi ? Events{"[colour 7]", "[pause 1]"}
                                  : join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]"});
@@ -404,7 +429,7 @@ TEST(Run, ADataFileChangedDuringTheDrawShowsNoCutLine) {
   fake.files.contents["LINEPIK.CFG"] = config("s.ans", "s.txt");
   fake.files.contents["lines.dat"] = "The only line\r\n";
   fake.clock.on_read = [&] { fake.files.rewrite("lines.dat", "The only li"); };
-  run(fake.platform());
+  EXPECT_EQ(RunResult::failed, run(fake.platform()));
   EXPECT_EQ(join({"[colour 7]"}, data_unreadable), fake.console.after_banner());
   EXPECT_EQ((Names{"lines.dat changed while it was read"}), fake.diagnostics.lines);
   EXPECT_FALSE(fake.files.contents.count("s.ans"));

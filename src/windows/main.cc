@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "run/command_line.h"
 #include "run/plain_console.h"
 #include "run/run.h"
 #include "windows/console_session.h"
@@ -17,24 +18,28 @@ bool is_console(DWORD which) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // A name on a drive without a disk must fail, not wait for someone to
   // close a dialog box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
+  linepik::WindowsOutput output;
+  // Before the console is touched: --help and --version make no run.
+  if (const auto status = linepik::answer_without_run(argc, argv, LINEPIK_VERSION, output)) return *status;
+
   linepik::WindowsFiles files;
   linepik::WindowsClock clock;
-  linepik::WindowsOutput output;
   linepik::StandardErrorDiagnostics diagnostics(output);
+  linepik::RunResult result;
   if (is_console(STD_OUTPUT_HANDLE)) {
     const bool keys = is_console(STD_INPUT_HANDLE);
     linepik::Win32ConsoleApi api;
     const linepik::ConsoleSession session(api, keys);
     linepik::WindowsConsole console(api, keys);
-    linepik::run({console, files, clock, diagnostics});
+    result = linepik::run({console, files, clock, diagnostics});
   } else {
     linepik::PlainConsole console(output);
-    linepik::run({console, files, clock, diagnostics});
+    result = linepik::run({console, files, clock, diagnostics});
   }
-  return 0;
+  return linepik::exit_status(result);
 }

@@ -19,6 +19,7 @@ struct BadInput {
   // Runs in the directory after lay_down_usual_files.
   std::function<void(const fs::path& dir)> arrange;
   std::string console;  // everything after the banner
+  int status;           // the exit status: 0 after a run that succeeded, 1 after a failure
   // How standard error begins: a failure's cause (up to the system's
   // reason where the platforms word it apart), a run's first warning; empty
   // when the run says nothing there.
