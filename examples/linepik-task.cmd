@@ -13,3 +13,6 @@ rem alone, so runs at fixed times would pick among the same few lines every day.
 rem Keep it shorter than the time between runs.
 powershell -NoProfile -NonInteractive -Command "Start-Sleep -Milliseconds (Get-Random -Maximum 540000)"
 "%LINEPIK%" >>linepik.log 2>&1
+rem linepik.exe ends with 1 after a failed run, 0 otherwise: the task's status,
+rem which Task Scheduler shows as its Last Run Result (0x1 for a failed run).
+exit /b %errorlevel%

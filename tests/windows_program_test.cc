@@ -210,6 +210,26 @@ TEST(WindowsProgram, WritesWhatThePosixBuildWrites) {
   for (const BadInput& c : bad_inputs_of_every_platform()) check(c);
 }
 
+// --help or --version as the one argument answers on standard output and
+// makes no run; the version is the one linepik-check.exe gives.
+TEST(WindowsProgram, HelpAndVersionAnswerWithoutARun) {
+  TempDir dir;
+  lay_down_usual_files(dir.path);
+  const auto before = dir.contents();
+  const ProgramRun help = run_linepik(dir.path, LINEPIK_BINARY, L"--help");
+  EXPECT_EQ(0u, help.status);
+  EXPECT_TRUE(help.out.starts_with("usage: linepik [--help | --version]\n")) << help.out;
+  EXPECT_TRUE(help.out.ends_with("1 the run failed.\n")) << help.out;
+  EXPECT_EQ("", help.err);
+  const ProgramRun version = run_linepik(dir.path, LINEPIK_BINARY, L"--version");
+  const ProgramRun check_version = run_linepik(dir.path, LINEPIK_CHECK_BINARY, L"--version");
+  ASSERT_TRUE(check_version.out.starts_with("linepik-check ")) << check_version.out;
+  EXPECT_EQ(0u, version.status);
+  EXPECT_EQ("linepik " + check_version.out.substr(14), version.out);
+  EXPECT_EQ("", version.err);
+  EXPECT_EQ(before, dir.contents());
+}
+
 // Devices and names as only Windows has them.
 TEST(WindowsProgram, WindowsNames) {
   const std::string ansi = ansi_screen(usual_line);
