@@ -19,6 +19,9 @@ timer=$examples/linepik.timer
 grep -qx 'WorkingDirectory=/.*' "$service" || fail "no absolute WorkingDirectory= in linepik.service"
 # The Debian package's path; the unit's comment tells the others.
 grep -qx 'ExecStart=/usr/bin/linepik' "$service" || fail "ExecStart= is not /usr/bin/linepik"
+# A failed run exits with status 1 and must show as failed: no "-" before
+# the command and no other status counted as success.
+! grep -q '^ExecStart=-\|^SuccessExitStatus=' "$service" || fail "linepik.service counts a failed run as success"
 grep -qx 'User=[a-z_][a-z0-9_-]*\|DynamicUser=yes' "$service" || fail "no user of its own"
 grep -qx 'OnCalendar=.*' "$timer" || fail "no OnCalendar= in linepik.timer"
 grep -qx 'RandomizedDelaySec=[1-9][0-9]*' "$timer" || fail "no random delay in linepik.timer"
