@@ -472,7 +472,7 @@ TEST(Terminal, AClockThatStandsStillEndsTheRunWithItsPauses) {
   run.wait_for("Cannot open .DAT file.");
   run.wait_for("the system clock stood still");
   const int status = run.wait_end();
-  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(std::string::npos, run.shown().find("DONE")) << run.shown();
 }
 
