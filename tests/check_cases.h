@@ -22,6 +22,7 @@ struct CheckCase {
   std::vector<std::string> err;
   std::string out_holds;  // a part of standard output; empty for none at all
   int status;
+  std::string out_lacks = {};  // what standard output must not hold, when not empty
 };
 
 inline std::string cfg(const std::vector<std::string>& values) { return crlf_lines(values); }
@@ -36,6 +37,22 @@ inline std::string numbered(int count) {
   for (int i = 1; i <= count; ++i) lines += "Line " + std::to_string(i) + "\r\n";
   return lines;
 }
+
+// The advice to convert a file, which each platform gives in its own
+// commands: Windows has neither unix2dos nor iconv.
+#ifdef _WIN32
+inline std::string powershell(const std::string& file, const std::string& read) {
+  return "Windows PowerShell: $f = Convert-Path '" + file + "'; [IO.File]::WriteAllLines($f, " + read +
+         ", [Text.Encoding]::GetEncoding(437))";
+}
+inline std::string to_crlf(const std::string& file) {
+  return powershell(file, "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437))");
+}
+inline std::string from_utf8(const std::string& file) { return powershell(file, "(Get-Content $f -Encoding UTF8)"); }
+#else
+inline std::string to_crlf(const std::string&) { return "unix2dos"; }
+inline std::string from_utf8(const std::string&) { return "iconv -f UTF-8 -t CP437//TRANSLIT"; }
+#endif
 
 inline const std::string summary_clean = "linepik-check: no error, no warning: a run succeeds";
 inline std::string summary(int errors, int warnings) {
@@ -73,8 +90,9 @@ inline std::vector<CheckCase> check_cases() {
        "", 1},
       {"LF line ends in LINEPIK.CFG", {{"LINEPIK.CFG", "a\nLINES.DAT\nS.ANS\n"}, {"LINES.DAT", data}}, {}, {},
        {"LINEPIK.CFG:1: error: LINEPIK.CFG ends after 1 of its 8 values: lines ended by LF alone run together; "
-        "convert it with unix2dos; give it eight values, one a line, in the order of the manual page",
-        "LINEPIK.CFG: warning: lines end in LF alone, which ends no line: convert it with unix2dos", summary(1, 1)},
+        "convert it with " + to_crlf("LINEPIK.CFG") + "; give it eight values, one a line, in the order of the manual page",
+        "LINEPIK.CFG: warning: lines end in LF alone, which ends no line: convert it with " + to_crlf("LINEPIK.CFG"),
+        summary(1, 1)},
        "", 1},
       {"a value too long, its quote left open",
        {{"LINEPIK.CFG", cfg({"Thought", "LINES.DAT", "\"S.ANS"}) + std::string(33000, 'x')}, {"LINES.DAT", data}},
@@ -134,23 +152,22 @@ inline std::vector<CheckCase> check_cases() {
         summary(4, 0)},
        "", 1},
       {"LF line ends in the data file", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "one\ntwo\nthree\n"}}, {}, {},
-       {"LINES.DAT: warning: the file is one line: its lines end in LF alone, which ends no line; convert it with "
-        "unix2dos",
+       {"LINES.DAT: warning: the file is one line: its lines end in LF alone, which ends no line; convert it with " +
+            to_crlf("LINES.DAT"),
         summary(0, 1)},
        "", 0},
       {"UTF-8 lines, listed up to ten",
        {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", utf8_data}}, {}, {},
-       {"LINES.DAT:1: warning: line 1 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
-        "LINES.DAT:2: warning: line 2 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
-        "LINES.DAT:3: warning: line 3 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
-        "LINES.DAT:4: warning: line 4 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
-        "LINES.DAT:5: warning: line 5 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
-        "LINES.DAT:6: warning: line 6 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
-        "LINES.DAT:7: warning: line 7 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
-        "LINES.DAT:8: warning: line 8 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
-        "LINES.DAT:9: warning: line 9 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT",
-        "LINES.DAT:10: warning: line 10 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t "
-        "CP437//TRANSLIT",
+       {"LINES.DAT:1: warning: line 1 is UTF-8, not code page 437: convert the file with " + from_utf8("LINES.DAT"),
+        "LINES.DAT:2: warning: line 2 is UTF-8, not code page 437: convert the file with " + from_utf8("LINES.DAT"),
+        "LINES.DAT:3: warning: line 3 is UTF-8, not code page 437: convert the file with " + from_utf8("LINES.DAT"),
+        "LINES.DAT:4: warning: line 4 is UTF-8, not code page 437: convert the file with " + from_utf8("LINES.DAT"),
+        "LINES.DAT:5: warning: line 5 is UTF-8, not code page 437: convert the file with " + from_utf8("LINES.DAT"),
+        "LINES.DAT:6: warning: line 6 is UTF-8, not code page 437: convert the file with " + from_utf8("LINES.DAT"),
+        "LINES.DAT:7: warning: line 7 is UTF-8, not code page 437: convert the file with " + from_utf8("LINES.DAT"),
+        "LINES.DAT:8: warning: line 8 is UTF-8, not code page 437: convert the file with " + from_utf8("LINES.DAT"),
+        "LINES.DAT:9: warning: line 9 is UTF-8, not code page 437: convert the file with " + from_utf8("LINES.DAT"),
+        "LINES.DAT:10: warning: line 10 is UTF-8, not code page 437: convert the file with " + from_utf8("LINES.DAT"),
         "LINES.DAT:12: warning: 2 more lines up to this one are UTF-8, not listed one by one", summary(0, 11)},
        "", 0},
       {"byte-order marks, a control byte, blank and long lines",
@@ -159,13 +176,51 @@ inline std::vector<CheckCase> check_cases() {
        {}, {},
        {"LINES.DAT:1: warning: the file begins with a UTF-8 byte-order mark, which shows in line 1: save it without "
         "one",
-        "LINES.DAT:2: warning: line 2 is empty or only spaces; a run that draws it fails: give it a text or remove it",
+        "LINES.DAT:2: error: line 2 is empty or only spaces: runs started in 16.6 % of the day draw it and fail; give "
+        "it a text or remove it",
         "LINES.DAT:3: warning: line 3 holds ESC (0x1b), which reaches the ANSI screen raw: remove it",
         "LINES.DAT:4: warning: line 4 is 79 bytes long, more than 78: it is not centred and the display wraps it",
-        "LINES.DAT:5: warning: line 5 is empty or only spaces; a run that draws it fails: give it a text or remove it",
+        "LINES.DAT:5: error: line 5 is empty or only spaces: runs started in 17.1 % of the day draw it and fail; give "
+        "it a text or remove it",
         "LINEPIK.CFG:1: warning: the file begins with a UTF-8 byte-order mark, which shows in the title: save it "
         "without one",
-        summary(0, 6)},
+        summary(2, 4)},
+       "", 1},
+      {"a blank line among seven", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", crlf_lines({"one", "two", "three", "", "five", "six", "seven"})}},
+       {}, {},
+       {"LINES.DAT:4: error: line 4 is empty or only spaces: runs started in 14.8 % of the day draw it and fail; give "
+        "it a text or remove it",
+        summary(1, 0)},
+       "", 1},
+      {"blank lines, listed up to ten, the rest with their share",
+       {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", std::string(12, '\r') + numbered(8)}}, {}, {},
+       {"LINES.DAT:1: error: line 1 is empty or only spaces: runs started in 5.2 % of the day draw it and fail; give it a text or remove it",
+        "LINES.DAT:2: error: line 2 is empty or only spaces: runs started in 5.1 % of the day draw it and fail; give it a text or remove it",
+        "LINES.DAT:3: error: line 3 is empty or only spaces: runs started in 5.1 % of the day draw it and fail; give it a text or remove it",
+        "LINES.DAT:4: error: line 4 is empty or only spaces: runs started in 5.1 % of the day draw it and fail; give it a text or remove it",
+        "LINES.DAT:5: error: line 5 is empty or only spaces: runs started in 5.0 % of the day draw it and fail; give it a text or remove it",
+        "LINES.DAT:6: error: line 6 is empty or only spaces: runs started in 5.0 % of the day draw it and fail; give it a text or remove it",
+        "LINES.DAT:7: error: line 7 is empty or only spaces: runs started in 5.0 % of the day draw it and fail; give it a text or remove it",
+        "LINES.DAT:8: error: line 8 is empty or only spaces: runs started in 5.1 % of the day draw it and fail; give it a text or remove it",
+        "LINES.DAT:9: error: line 9 is empty or only spaces: runs started in 4.7 % of the day draw it and fail; give it a text or remove it",
+        "LINES.DAT:10: error: line 10 is empty or only spaces: runs started in 4.5 % of the day draw it and fail; give it a text or remove it",
+        "LINES.DAT:12: error: 2 more lines up to this one are empty or only spaces, not listed one by one: runs "
+        "started in 9.6 % of the day draw one of them and fail; give them a text or remove them",
+        summary(11, 0)},
+       "", 1},
+      {"every drawable line blank", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "\r\n  \r\n"}}, {}, {},
+       {"LINES.DAT:1: error: every line a run can draw, lines 1 to 2, is empty or only spaces: every run fails; give "
+        "them a text",
+        summary(1, 0)},
+       "", 1},
+      {"the only line blank", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "   \r\n"}}, {}, {},
+       {"LINES.DAT:1: error: line 1, the only line a run can draw, is empty or only spaces: every run fails; give it "
+        "a text",
+        summary(1, 0)},
+       "", 1},
+      {"blank lines after line 1,000 are never drawn",
+       {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1000) + "\r\n  \r\nlast\r\n"}}, {}, {},
+       {"LINES.DAT:1001: warning: the file holds 1003 lines; lines after line 1000 can never be drawn", summary(0, 1)},
        "", 0},
       {"lines after line 1,000", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1005)}}, {}, {},
        {"LINES.DAT:1001: warning: the file holds 1005 lines; lines after line 1000 can never be drawn", summary(0, 1)},
@@ -176,8 +231,8 @@ inline std::vector<CheckCase> check_cases() {
        {}, {},
        {"LINEPIK.CFG:1: warning: the title, value 1 (title left) and value 6 (title right), is 80 bytes long, more "
         "than 78: it is not centred and the display wraps it",
-        "LINEPIK.CFG:1: warning: the title is UTF-8, not code page 437: convert LINEPIK.CFG with iconv -f UTF-8 -t "
-        "CP437//TRANSLIT",
+        "LINEPIK.CFG:1: warning: the title is UTF-8, not code page 437: convert LINEPIK.CFG with " +
+            from_utf8("LINEPIK.CFG"),
         summary(0, 2)},
        "", 0},
       {"a name with control bytes is shown escaped",
@@ -188,11 +243,25 @@ inline std::vector<CheckCase> check_cases() {
        "", 1},
       {"--at noon draws line 462", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1000)}}, {},
        {"--at", "12:00:00.00"}, {summary_clean}, "12:00:00.00: line 462 of LINES.DAT: Line 462\n", 0},
-      {"--at with a small file: the clock must move", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "one\r\n"}}, {},
+      {"--at with one line: every run draws it", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "one\r\n"}}, {},
        {"--at", "06:00:00.03"}, {summary_clean},
-       "06:00:00.03: no line: while the clock stands still at this hundredth no draw fits 1 line, so the line depends "
-       "on when the clock moves on\n",
+       "06:00:00.03: line 1 of LINES.DAT: one (the only line a run can draw: every run draws it)\n", 0},
+      {"--at with a small file: the draw of the first hundredth that fits",
+       {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "one\r\ntwo\r\nthree\r\n"}}, {}, {"--at", "06:00:00.03"},
+       {summary_clean},
+       "06:00:00.03: line 2 of LINES.DAT: two (no draw fits while the clock stands at 06:00:00.03: the run waits for "
+       "it to move on, and the draw at 06:00:00.07 fits)\n",
        0},
+      {"--at HH:MM", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1000)}}, {}, {"--at", "12:00"},
+       {summary_clean}, "12:00:00.00: line 462 of LINES.DAT: Line 462\n", 0},
+      {"--spread with one line: every run draws it", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "one\r\n"}}, {},
+       {"--spread", "06:00", "06:00:00.99"}, {summary_clean},
+       "06:00:00.00 to 06:00:00.99: 100 starts draw 1 distinct line of the 1 that can be drawn: every run draws line "
+       "1; 86 of them wait for the clock to move on before a draw fits\n",
+       0},
+      {"--spread over one start", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1000)}}, {},
+       {"--spread", "12:00:00", "12:00:00.00"}, {summary_clean},
+       "12:00:00.00 to 12:00:00.00: 1 start draws 1 distinct line of the 1000 that can be drawn\n", 0},
       {"--spread over 30 starts", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1000)}}, {},
        {"--spread", "06:00:00.00", "06:00:00.29"}, {summary_clean},
        "06:00:00.00 to 06:00:00.29: 30 starts draw 19 distinct lines of the 1000 that can be drawn\n", 0},
@@ -201,6 +270,12 @@ inline std::vector<CheckCase> check_cases() {
        "\nANSI screen SCREEN.ANS:\n\n\n\n\n\n\n\n\n\n\n                             Thought  For Tonight\n\n"
        "                                  Only line\n",
        0},
+      {"--show: a line's own sequences are shown, never sent",
+       {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "red \x1b[8mhidden\x07\r\n"}}, {}, {"--show"},
+       {"LINES.DAT:1: warning: line 1 holds ESC (0x1b), which reaches the ANSI screen raw: remove it", summary(0, 1)},
+       "\nMONO screen SCREEN.TXT:\nScreen of the night\n\n\n\n\n\n\n\n\n\n                             Thought  For "
+       "Tonight\n\n                                red \u241b[8mhidden\u2407\n",
+       0, "\x1b"},
       {"--show: an error shows nothing", {{"LINEPIK.CFG", usual_cfg()}}, {}, {"--show"},
        {"LINEPIK.CFG:2: error: cannot open data file LINES.DAT: {reason}; a run shows \"Cannot open .DAT file\": "
         "name the data file in value 2 (data file)",
@@ -211,7 +286,7 @@ inline std::vector<CheckCase> check_cases() {
         "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]"},
        "", 2},
       {"a bad time", {}, {}, {"--at", "25:00:00.00"},
-       {"linepik-check: --at: \"25:00:00.00\" is no time of day of the form HH:MM:SS.hh",
+       {"linepik-check: --at: \"25:00:00.00\" is no time of day of the form HH:MM, HH:MM:SS or HH:MM:SS.hh",
         "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]"},
        "", 2},
       {"DIR is a file", {{"afile", "x"}}, {}, {"afile"}, {"linepik-check: afile: {reason}"}, "", 2},
@@ -256,6 +331,9 @@ inline void expect_reported(const CheckCase& c, const std::string& out, const st
     EXPECT_EQ("", out);
   } else {
     EXPECT_NE(std::string::npos, out.find(c.out_holds)) << out;
+  }
+  if (!c.out_lacks.empty()) {
+    EXPECT_EQ(std::string::npos, out.find(c.out_lacks)) << out;
   }
 }
 

@@ -506,5 +506,45 @@ TEST(WindowsCheckProgram, EveryFixtureOfTheTable) {
   }
 }
 
+// Screens a run cannot keep on Windows: a device name takes the screen in
+// place (NUL) or fails the run (a device that is not there), and a name
+// too long for Windows fails it.
+TEST(WindowsCheckProgram, ScreensARunCannotKeep) {
+  const auto screens_cfg = [](const std::string& ansi, const std::string& mono) {
+    return cfg({"T", "LINES.DAT", ansi, mono, "", "R", "red", "red"});
+  };
+  const std::string long_name(256, 'n');
+  const CheckCase cases[] = {
+      {"NUL with an extension", {{"LINEPIK.CFG", screens_cfg("nul.ans", "")}, {"LINES.DAT", "one\r\n"}}, {}, {},
+       {"LINEPIK.CFG:3: warning: value 3 (ANSI screen file) nul.ans is the device nul: a run writes the screen into "
+        "it in place and keeps no file",
+        summary(0, 1)},
+       "", 0},
+      {"a device that is not there", {{"LINEPIK.CFG", screens_cfg("S.ANS", "COM9")}, {"LINES.DAT", "one\r\n"}}, {},
+       {},
+       {"LINEPIK.CFG:4: error: value 4 (MONO screen file) COM9 names the device COM9, which cannot be opened "
+        "({reason}): a run fails on it; name a file for the screen",
+        summary(1, 0)},
+       "", 1},
+      {"a name too long", {{"LINEPIK.CFG", screens_cfg(long_name, "")}, {"LINES.DAT", "one\r\n"}}, {}, {},
+       {"LINEPIK.CFG:3: error: value 3 (ANSI screen file) " + long_name +
+            " does not fit Windows' limits: its name in its folder is 256 characters long, more than 255: a run fails "
+            "on it; name a file for the screen",
+        summary(1, 0)},
+       "", 1},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+    const auto before = dir.contents();
+    const ProgramRun run = run_linepik(dir.path, LINEPIK_CHECK_BINARY, L"");
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(static_cast<DWORD>(c.status), run.status) << run.err;
+    expect_reported(c, run.out, run.err);
+    EXPECT_EQ(before, dir.contents()) << "the check wrote in the directory";
+  }
+}
+
 }  // namespace
 }  // namespace linepik::testing

@@ -1,8 +1,10 @@
 #include "check/check_files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
+#include "check/day_draws.h"
 #include "choice/data_file.h"
 #include "choice/line_count.h"
 #include "choice/line_scan.h"
@@ -34,32 +36,40 @@ std::string control_name(unsigned char byte) {
 
 class Findings {
  public:
-  explicit Findings(std::vector<Finding>& into) : into_(into) {}
-  void error(const Text& file, std::size_t line, std::string text) {
-    into_.push_back({Severity::error, file, line, std::move(text)});
+  Findings(std::vector<Finding>& into, const ConversionAdvice& conversion) : advice(conversion), into_(into) {}
+  void add(Severity severity, const Text& file, std::size_t line, std::string text) {
+    into_.push_back({severity, file, line, std::move(text)});
   }
+  void error(const Text& file, std::size_t line, std::string text) { add(Severity::error, file, line, std::move(text)); }
   void warning(const Text& file, std::size_t line, std::string text) {
-    into_.push_back({Severity::warning, file, line, std::move(text)});
+    add(Severity::warning, file, line, std::move(text));
   }
+  const ConversionAdvice& advice;
 
  private:
   std::vector<Finding>& into_;
 };
 
-// Lines of one kind of warning: the first few by number, then how many more.
+// Lines of one kind: the first few by number, then how many more, with
+// `tail` saying what they do together, given their share of `weight`.
 class LineList {
  public:
-  LineList(Findings& findings, const Text& file, std::string what)
-      : findings_(findings), file_(file), what_(std::move(what)) {}
-  void add(std::size_t line, const std::string& text) {
-    if (++count_ <= listed_lines) findings_.warning(file_, line, text);
+  LineList(Findings& findings, Severity severity, const Text& file, std::string what,
+           std::function<std::string(std::size_t weight)> tail = {})
+      : findings_(findings), severity_(severity), file_(file), what_(std::move(what)), tail_(std::move(tail)) {}
+  void add(std::size_t line, const std::string& text, std::size_t weight = 0) {
+    if (++count_ <= listed_lines) {
+      findings_.add(severity_, file_, line, text);
+    } else {
+      unlisted_weight_ += weight;
+    }
     last_ = line;
   }
   ~LineList() {
     if (count_ > listed_lines) {
-      findings_.warning(file_, last_,
-                        std::to_string(count_ - listed_lines) + " more lines up to this one " + what_ +
-                            ", not listed one by one");
+      findings_.add(severity_, file_, last_,
+                    std::to_string(count_ - listed_lines) + " more lines up to this one " + what_ +
+                        ", not listed one by one" + (tail_ ? tail_(unlisted_weight_) : ""));
     }
   }
   LineList(const LineList&) = delete;
@@ -67,33 +77,56 @@ class LineList {
 
  private:
   Findings& findings_;
+  Severity severity_;
   const Text& file_;
   std::string what_;
+  std::function<std::string(std::size_t)> tail_;
   std::size_t count_ = 0;
   std::size_t last_ = 0;
+  std::size_t unlisted_weight_ = 0;
 };
 
-const std::string iconv_advice = "convert the file with " + std::string(utf8_to_cp437_hint);
+// The share of the day's starts, to a tenth of a per cent; a share too
+// small for that is said to be so, not rounded to none.
+std::string share_of_day(std::size_t starts, std::size_t of) {
+  if (starts == 0) return "no";
+  const double per_cent = 100.0 * static_cast<double>(starts) / static_cast<double>(of);
+  if (per_cent < 0.05) return "less than 0.1 %";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", per_cent);
+  return text;
+}
+
+// The text with `from` put as `to` where it occurs.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
 
 void check_config_read(Files& files, CheckResult& result, Findings& findings) {
   Warnings warnings;
   try {
     read_settings(files, [] {}, warnings, result.config);
-  } catch (const StageError& error) {
+  } catch (const StageError& failure) {
     const ConfigValues& values = result.config;
+    const std::string error = replaced(failure.what(), "convert it with " + std::string(lf_to_crlf_hint),
+                                       "convert it with " + findings.advice.to_crlf(config_name));
     if (!values.opened) {
       findings.error(config_name, 0,
-                     std::string(error.what()) + "; a run shows \"Cannot open LINEPIK.CFG file\": make " +
+                     error + "; a run shows \"Cannot open LINEPIK.CFG file\": make " +
                          config_name + " in this directory, eight values a line each");
       return;
     }
-    const bool too_long = std::string_view(error.what()).find(" is longer than ") != std::string_view::npos;
+    const bool too_long = error.find(" is longer than ") != std::string::npos;
     const std::string advice = too_long ? "; shorten it, or close its quotes"
                                         : "; give it eight values, one a line, in the order of the manual page";
-    findings.error(config_name, std::max<std::size_t>(values.last_line, 1), error.what() + advice);
+    findings.error(config_name, std::max<std::size_t>(values.last_line, 1), error + advice);
   }
   if (result.config.lone_lf_dropped) {
-    findings.warning(config_name, 0, "lines end in LF alone, which ends no line: convert it with unix2dos");
+    findings.warning(config_name, 0,
+                     "lines end in LF alone, which ends no line: convert it with " + findings.advice.to_crlf(config_name));
   }
 }
 
@@ -128,7 +161,7 @@ void check_title(CheckResult& result, Findings& findings) {
   if (title_is_utf8(settings)) {
     findings.warning(config_name, line,
                      "the title is UTF-8, not code page 437: convert " + config_name + " with " +
-                         std::string(utf8_to_cp437_hint));
+                         findings.advice.from_utf8(config_name));
   }
   if (const auto byte = first_control_byte(title)) {
     findings.warning(config_name, line,
@@ -162,15 +195,43 @@ void check_colours(CheckResult& result, Findings& findings) {
   if (good) result.colours = resolve_colours(values);
 }
 
+// Whether every line a run can draw is empty or only spaces: then every
+// run fails, which one error says.
+bool every_line_blank(DataFile& data, std::int16_t lines) {
+  std::int64_t blank = 0;
+  visit_lines(data, std::min<std::int64_t>(lines, choosable_lines), [&](std::int64_t, const Text& line) {
+    if (line.find_first_not_of(' ') == Text::npos) ++blank;
+  });
+  return blank == std::min<std::int64_t>(lines, choosable_lines);
+}
+
 // Line by line through the first lines that a draw can pick, by the line
 // rule, for what a run's screens would show wrong.
-void check_data_lines(DataFile& data, std::int16_t lines, Findings& findings) {
+void check_data_lines(DataFile& data, const LineCount& count, Findings& findings) {
   const Text& name = data.name;
-  LineList blank(findings, name, "are empty or only spaces");
-  LineList utf8(findings, name, "are UTF-8");
-  LineList control(findings, name, "hold control bytes");
-  LineList wide(findings, name, "are longer than " + std::to_string(centring_width) + " bytes");
+  const std::int16_t lines = count.lines;
   const auto last = std::min<std::int64_t>(lines, choosable_lines);
+  if (count.first_blank > 0 && every_line_blank(data, lines)) {
+    findings.error(name, 1,
+                   last == 1 ? "line 1, the only line a run can draw, is empty or only spaces: every run fails; give "
+                               "it a text"
+                             : "every line a run can draw, lines 1 to " + std::to_string(last) +
+                                   ", is empty or only spaces: every run fails; give them a text");
+    return;
+  }
+  // A run that draws an empty line fails: how many of the day's starts do,
+  // counted once the first such line is met.
+  std::optional<StartsDrawing> day;
+  const auto started = [&](std::size_t starts) {
+    return ": runs started in " + share_of_day(starts, day->starts) + " of the day draw ";
+  };
+  LineList blank(findings, Severity::error, name, "are empty or only spaces", [&](std::size_t starts) {
+    return started(starts) + "one of them and fail; give them a text or remove them";
+  });
+  LineList utf8(findings, Severity::warning, name, "are UTF-8");
+  LineList control(findings, Severity::warning, name, "hold control bytes");
+  LineList wide(findings, Severity::warning, name, "are longer than " + std::to_string(centring_width) + " bytes");
+  const std::string utf8_advice = "convert the file with " + findings.advice.from_utf8(name);
   visit_lines(data, last, [&](std::int64_t line_number, const Text& line) {
     const auto number = static_cast<std::size_t>(line_number);
     const bool mark = number == 1 && starts_with_byte_order_mark(line);
@@ -179,8 +240,12 @@ void check_data_lines(DataFile& data, std::int16_t lines, Findings& findings) {
     }
     const std::size_t first = line.find_first_not_of(' ');
     if (first == Text::npos) {
-      blank.add(number, "line " + std::to_string(number) + " is empty or only spaces; a run that draws it fails: "
-                                                             "give it a text or remove it");
+      if (!day) day = draws_of_the_day(lines);
+      const std::size_t starts = day->by_line[number];
+      blank.add(number,
+                "line " + std::to_string(number) + " is empty or only spaces" + started(starts) +
+                    "it and fail; give it a text or remove it",
+                starts);
       return;
     }
     const std::size_t length = line.find_last_not_of(' ') + 1 - first;
@@ -189,7 +254,7 @@ void check_data_lines(DataFile& data, std::int16_t lines, Findings& findings) {
                            std::to_string(centring_width) + ": it is not centred and the display wraps it");
     }
     if (is_multibyte_utf8(std::string_view(line).substr(mark ? utf8_byte_order_mark.size() : 0))) {
-      utf8.add(number, "line " + std::to_string(number) + " is UTF-8, not code page 437: " + iconv_advice);
+      utf8.add(number, "line " + std::to_string(number) + " is UTF-8, not code page 437: " + utf8_advice);
     }
     if (const auto byte = first_control_byte(line, "\r\n")) {
       control.add(number, "line " + std::to_string(number) + " holds " + control_name(*byte) +
@@ -239,11 +304,13 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
   if (count.lone_lf) {
     findings.warning(name, 0,
                      count.lines == 1
-                         ? "the file is one line: its lines end in LF alone, which ends no line; convert it with unix2dos"
-                         : "some lines hold an LF that ends no line; convert the file with unix2dos");
+                         ? "the file is one line: its lines end in LF alone, which ends no line; convert it with " +
+                               findings.advice.to_crlf(name)
+                         : "some lines hold an LF that ends no line; convert the file with " +
+                               findings.advice.to_crlf(name));
   }
   try {
-    check_data_lines(data, count.lines, findings);
+    check_data_lines(data, count, findings);
   } catch (const StageError& error) {
     findings.error(name, 0, std::string(error.what()) + "; a run may fail on it");
   }
@@ -260,12 +327,26 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
   for (const std::size_t number : {std::size_t{3}, std::size_t{4}}) {
     const Text& name = config_value(values.settings, number);
     if (name.empty()) continue;
+    const std::size_t line = values.sources[number - 1].line;
+    const std::string screen = config_value_label(number) + " " + name;
     std::string error;
-    if (!files.check_screen(name, error)) {
-      findings.error(config_name, values.sources[number - 1].line,
-                     config_value_label(number) + " " + name + " cannot be written: " + error +
-                         comma_shift_note(values, number) +
-                         "; a run fails there: make its directory, or let this user write it");
+    switch (files.check_screen(name, error)) {
+      case ScreenTarget::file:
+        break;
+      case ScreenTarget::device:
+        findings.warning(config_name, line,
+                         screen + " is " + error + ": a run writes the screen into it in place and keeps no file" +
+                             comma_shift_note(values, number));
+        break;
+      case ScreenTarget::refused:
+        findings.error(config_name, line,
+                       screen + " cannot be written: " + error + comma_shift_note(values, number) +
+                           "; a run fails there: make its directory, or let this user write it");
+        break;
+      case ScreenTarget::unfit:
+        findings.error(config_name, line,
+                       screen + " " + error + comma_shift_note(values, number) + "; name a file for the screen");
+        break;
     }
   }
 }
@@ -277,9 +358,33 @@ std::size_t CheckResult::count(Severity severity) const {
       std::count_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.severity == severity; }));
 }
 
-CheckResult check_files(Files& files) {
+std::string shown_name(const Text& file, const std::string& directory) {
+  const bool relative = file.empty() || !(file[0] == '/' || file[0] == '\\' || (file.size() >= 2 && file[1] == ':'));
+  if (directory == "." || !relative) return file;
+  return directory + (directory.ends_with('/') || directory.ends_with('\\') ? "" : "/") + file;
+}
+
+ConversionAdvice posix_conversion_advice(const std::string&) {
+  return {[](const std::string&) { return std::string(lf_to_crlf_hint); },
+          [](const std::string&) { return std::string(utf8_to_cp437_hint); }};
+}
+
+ConversionAdvice windows_conversion_advice(const std::string& directory) {
+  // The README's line: Windows PowerShell writes CR LF line ends, and
+  // reads the whole file before it writes it back.
+  const auto command = [directory](const std::string& file, const std::string& read) {
+    return "Windows PowerShell: $f = Convert-Path '" + replaced(shown_name(file, directory), "'", "''") +
+           "'; [IO.File]::WriteAllLines($f, " + read + ", [Text.Encoding]::GetEncoding(437))";
+  };
+  return {[command](const std::string& file) {
+            return command(file, "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437))");
+          },
+          [command](const std::string& file) { return command(file, "(Get-Content $f -Encoding UTF8)"); }};
+}
+
+CheckResult check_files(Files& files, const ConversionAdvice& advice) {
   CheckResult result;
-  Findings findings(result.findings);
+  Findings findings(result.findings, advice);
   check_config_read(files, result, findings);
   const std::size_t read = result.config.values_read;
   if (read == 0) return result;

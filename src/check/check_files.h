@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +34,27 @@ struct CheckResult {
   std::size_t count(Severity severity) const;
 };
 
+// The commands that convert a file where the user runs the checker, for
+// the findings' advice; each is given the file's name as the report shows it.
+struct ConversionAdvice {
+  std::function<std::string(const std::string& file)> to_crlf;     // CR LF line ends, the bytes kept
+  std::function<std::string(const std::string& file)> from_utf8;   // UTF-8 to code page 437
+};
+
+// The name of a file of the check as the report shows it: with
+// `directory` in front of a relative name, so that it opens from where the
+// check was started.
+std::string shown_name(const Text& file, const std::string& directory);
+
+// unix2dos and iconv, which POSIX systems have.
+ConversionAdvice posix_conversion_advice(const std::string& directory);
+// Windows PowerShell with code page 437: Windows has neither.
+ConversionAdvice windows_conversion_advice(const std::string& directory);
+
 // Reads LINEPIK.CFG and its data file through `files` as a run does, and
 // asks whether each screen could be written, writing nothing. Every
 // finding is kept, in the order a run would meet them; a failure that
 // leaves nothing further to read ends the check there.
-CheckResult check_files(Files& files);
+CheckResult check_files(Files& files, const ConversionAdvice& advice);
 
 }  // namespace linepik

@@ -16,6 +16,7 @@ std::string check_help() {
          "  --at HH:MM:SS.hh   the line a run started at that time of day draws\n"
          "  --spread FROM TO   the distinct lines drawn by runs started at every hundredth\n"
          "                     of a second from FROM to TO\n"
+         "  Times of day are HH:MM, HH:MM:SS or HH:MM:SS.hh.\n"
          "  --help             this text\n"
          "  --version          the version\n"
          "\n"
@@ -31,11 +32,13 @@ std::optional<TimeOfDay> parse_time_of_day(std::string_view text) {
     if (value > most) return std::nullopt;
     return value;
   };
-  if (text.size() != 8 && text.size() != 11) return std::nullopt;
-  if (text[2] != ':' || text[5] != ':' || (text.size() == 11 && text[8] != '.')) return std::nullopt;
+  if (text.size() != 5 && text.size() != 8 && text.size() != 11) return std::nullopt;
+  if (text[2] != ':' || (text.size() > 5 && text[5] != ':') || (text.size() == 11 && text[8] != '.')) {
+    return std::nullopt;
+  }
   const auto hours = two_digits(0, 23);
   const auto minutes = two_digits(3, 59);
-  const auto seconds = two_digits(6, 59);
+  const auto seconds = text.size() > 5 ? two_digits(6, 59) : std::optional<int>(0);
   const auto hundredths = text.size() == 11 ? two_digits(9, 99) : std::optional<int>(0);
   if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
   return TimeOfDay{*hours, *minutes, *seconds, *hundredths};
@@ -54,11 +57,11 @@ std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& 
   bool options_ended = false;
   const auto time_argument = [&](std::size_t& k, const std::string& option) -> std::optional<TimeOfDay> {
     if (k + 1 >= arguments.size()) {
-      error = option + " needs a time of day, HH:MM:SS.hh";
+      error = option + " needs a time of day, HH:MM, HH:MM:SS or HH:MM:SS.hh";
       return std::nullopt;
     }
     const auto time = parse_time_of_day(arguments[++k]);
-    if (!time) error = option + ": \"" + arguments[k] + "\" is no time of day of the form HH:MM:SS.hh";
+    if (!time) error = option + ": \"" + arguments[k] + "\" is no time of day of the form HH:MM, HH:MM:SS or HH:MM:SS.hh";
     return time;
   };
   for (std::size_t k = 0; k < arguments.size(); ++k) {

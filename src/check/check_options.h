@@ -24,7 +24,8 @@ struct CheckOptions {
 // The options, or the usage error in `error`.
 std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& arguments, std::string& error);
 
-// "HH:MM:SS.hh", or "HH:MM:SS" for .00: a time of day to the hundredth.
+// "HH:MM:SS.hh", "HH:MM:SS" for .00 or "HH:MM" for :00.00: a time of day
+// to the hundredth.
 std::optional<TimeOfDay> parse_time_of_day(std::string_view text);
 
 // The time as "HH:MM:SS.hh".

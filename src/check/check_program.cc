@@ -1,9 +1,11 @@
 #include "check/check_program.h"
 
+#include "check/day_draws.h"
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
-#include <set>
+#include <utility>
 #include <vector>
 
 #include "choice/data_file.h"
@@ -19,12 +21,6 @@ namespace linepik {
 namespace {
 
 const std::string program_name = "linepik-check";
-
-bool is_relative(const std::string& name) {
-  if (name.empty()) return true;
-  if (name[0] == '/' || name[0] == '\\') return false;
-  return !(name.size() >= 2 && name[1] == ':');  // a drive letter
-}
 
 // A text of the user's as a terminal shows it: code page 437 in UTF-8,
 // control bytes escaped (\x1b), so that none acts on the terminal. A
@@ -58,11 +54,12 @@ class PreviewFiles final : public Files {
     return files_.open_for_reading(name, error);
   }
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override {
-    if (!files_.check_screen(name, error)) return nullptr;
+    const ScreenTarget target = files_.check_screen(name, error);
+    if (target == ScreenTarget::refused || target == ScreenTarget::unfit) return nullptr;
     screens.push_back({name, {}});
     return std::make_unique<MemoryScreen>(screens.back().bytes);
   }
-  bool check_screen(const Text& name, std::string& error) override { return files_.check_screen(name, error); }
+  ScreenTarget check_screen(const Text& name, std::string& error) override { return files_.check_screen(name, error); }
 
  private:
   class MemoryScreen final : public ScreenFile {
@@ -113,42 +110,51 @@ void show_screens(const CheckSeam& seam, const CheckResult& result) {
   for (std::size_t k = 0; k < preview.screens.size(); ++k) {
     const bool ansi = !settings.ansi_file.empty() && k == 0;
     out += "\n" + std::string(ansi ? "ANSI" : "MONO") + " screen " + display_text(preview.screens[k].name) + ":\n";
-    out += screen_for_display(preview.screens[k].bytes, ansi && seam.output_is_terminal);
+    out += screen_for_display(preview.screens[k].bytes, ansi, ansi && seam.output_is_terminal);
   }
   seam.output.write_out(out);
 }
 
+std::string counted(std::size_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 void show_at(const CheckSeam& seam, const CheckResult& result, const TimeOfDay& time) {
   const Settings& settings = result.config.settings;
-  const auto line_number = draw_at_standing_clock(time, result.line_count);
-  if (!line_number) {
-    seam.output.write_out(time_text(time) + ": no line: while the clock stands still at this hundredth no draw fits " +
-                          std::to_string(result.line_count) + (result.line_count == 1 ? " line" : " lines") +
-                          ", so the line depends on when the clock moves on\n");
-    return;
-  }
+  const StartDraw draw = draw_from(time, result.line_count);
   DataFile data = open_data_file(seam.files, settings.data_file);
   count_lines(data);
-  const Text line = read_line_at(data, *line_number);
-  seam.output.write_out(time_text(time) + ": line " + std::to_string(*line_number) + " of " +
-                        display_text(settings.data_file) + ": " + display_text(line) + "\n");
+  const Text line = read_line_at(data, draw.line);
+  std::string out = time_text(time) + ": line " + std::to_string(draw.line) + " of " +
+                    display_text(settings.data_file) + ": " + display_text(line);
+  if (std::min<std::int64_t>(result.line_count, choosable_lines) == 1) {
+    out += " (the only line a run can draw: every run draws it)";
+  } else if (draw.waited > 0) {
+    const int start = hundredths_of_day(time);
+    out += " (no draw fits while the clock stands at " + time_text(time) +
+           ": the run waits for it to move on, and the draw at " +
+           time_text(time_at((start + draw.waited) % hundredths_per_day)) + " fits)";
+  }
+  seam.output.write_out(out + "\n");
 }
 
 void show_spread(const CheckSeam& seam, const CheckResult& result, const TimeOfDay& from, const TimeOfDay& to) {
-  const Spread spread = draw_spread(from, to, result.line_count);
-  const auto drawable = std::min<std::int64_t>(result.line_count, choosable_lines);
-  std::string out = time_text(from) + " to " + time_text(to) + ": " + std::to_string(spread.starts) +
-                    " starts draw " + std::to_string(spread.distinct_lines) + " distinct lines of the " +
+  const StartsDrawing drawing = draws_between(from, to, result.line_count);
+  const auto drawable = static_cast<std::size_t>(std::min<std::int64_t>(result.line_count, choosable_lines));
+  std::string out = time_text(from) + " to " + time_text(to) + ": " +
+                    counted(drawing.starts, "start draws ", "starts draw ") +
+                    counted(drawing.distinct_lines(), "distinct line", "distinct lines") + " of the " +
                     std::to_string(drawable) + " that can be drawn";
-  if (spread.undetermined > 0) {
-    out += "; " + std::to_string(spread.undetermined) +
-           " starts draw no line while the clock stands still: theirs depends on when the clock moves on";
+  if (drawable == 1) out += ": every run draws line 1";
+  if (drawing.waited > 0) {
+    out += "; " + counted(drawing.waited, "of them waits", "of them wait") +
+           " for the clock to move on before a draw fits";
   }
   seam.output.write_out(out + "\n");
 }
 
 int checked(const CheckOptions& options, const CheckSeam& seam) {
-  const CheckResult result = check_files(seam.files);
+  const CheckResult result = check_files(seam.files, seam.advice(options.directory));
   write_report(seam.output, result, options.directory);
   if (result.count(Severity::error) > 0) return check_found_error;
   const bool previews = options.show || options.at || options.spread_from;
@@ -171,11 +177,7 @@ int checked(const CheckOptions& options, const CheckSeam& seam) {
 }  // namespace
 
 std::string finding_line(const Finding& finding, const std::string& directory) {
-  std::string file = finding.file;
-  if (directory != "." && is_relative(file)) {
-    file = directory + (directory.ends_with('/') || directory.ends_with('\\') ? "" : "/") + file;
-  }
-  std::string line = file + ":";
+  std::string line = shown_name(finding.file, directory) + ":";
   if (finding.line > 0) line += std::to_string(finding.line) + ":";
   line += finding.severity == Severity::error ? " error: " : " warning: ";
   return log_line(line + finding.text);
@@ -191,50 +193,48 @@ std::string summary_line(const CheckResult& result) {
          (errors > 0 ? ": a run would fail" : warnings > 0 ? ": a run succeeds, but see the warnings" : ": a run succeeds");
 }
 
-std::string screen_for_display(std::string_view bytes, bool colours) {
+std::string screen_for_display(std::string_view bytes, bool ansi, bool colours) {
   std::string shown;
+  bool line_start = true;
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     const char c = bytes[at];
-    if (c == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+    const bool was_line_start = std::exchange(line_start, false);
+    // The ANSI screen's own sequences open its lines; what follows is text.
+    if (ansi && was_line_start && c == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
       std::size_t end = at + 2;
       while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
       if (end < bytes.size() && bytes[end] >= 0x40 && bytes[end] <= 0x7e) {
-        if (colours && bytes[end] == 'm') shown += cp437_to_utf8(bytes.substr(at, end + 1 - at));
+        if (colours && bytes[end] == 'm') shown += bytes.substr(at, end + 1 - at);
         at = end;
         continue;
       }
     }
-    if (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') continue;
-    if (c == '\n') {
+    if (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
       shown += '\n';
+      line_start = true;
+      ++at;
       continue;
     }
-    shown += display_text(std::string_view(&c, 1));
+    shown += visible_text(std::string_view(&c, 1));
   }
   if (colours) shown += "\x1b[0m";
   return shown;
 }
 
-Spread draw_spread(const TimeOfDay& from, const TimeOfDay& to, std::int16_t line_count) {
-  Spread spread;
-  std::set<std::int16_t> lines;
-  // A draw at a standing clock depends on the time through its seed word
-  // alone: each of the 65,536 is drawn once at most.
-  constexpr std::int16_t not_drawn = -1;
-  std::vector<std::optional<std::int16_t>> by_seed(1 << 16, not_drawn);
-  for (int hundredths = hundredths_of_day(from); hundredths <= hundredths_of_day(to); ++hundredths) {
-    const TimeOfDay time{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
-    ++spread.starts;
-    std::optional<std::int16_t>& drawn = by_seed[seed_word(clock_time(time))];
-    if (drawn == not_drawn) drawn = draw_at_standing_clock(time, line_count);
-    if (const auto line = drawn) {
-      lines.insert(*line);
+std::string visible_text(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // The control pictures, U+2400 to U+241F, and U+2421 for DEL.
+    const unsigned picture = byte < 0x20 ? 0x2400u + byte : byte == 0x7f ? 0x2421u : 0;
+    if (picture == 0) {
+      shown += cp437_to_utf8(std::string_view(&c, 1));
     } else {
-      ++spread.undetermined;
+      shown += {static_cast<char>(0xe0 | (picture >> 12)), static_cast<char>(0x80 | ((picture >> 6) & 0x3f)),
+                static_cast<char>(0x80 | (picture & 0x3f))};
     }
   }
-  spread.distinct_lines = lines.size();
-  return spread;
+  return shown;
 }
 
 int check_program(const std::vector<std::string>& arguments, const std::string& version, const CheckSeam& seam) {

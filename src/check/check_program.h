@@ -19,6 +19,8 @@ struct CheckSeam {
   // Makes `directory` the current directory; false, with the reason in
   // `error`, when it is no directory that can be entered.
   std::function<bool(const std::string& directory, std::string& error)> enter_directory;
+  // How the findings tell the user to convert a file here.
+  ConversionAdvice (*advice)(const std::string& directory);
 };
 
 // The exit statuses.
@@ -40,17 +42,13 @@ std::string finding_line(const Finding& finding, const std::string& directory);
 std::string summary_line(const CheckResult& result);
 
 // A screen file's bytes for a terminal or a file: code page 437 as UTF-8,
-// CR LF as LF; SGR colour sequences kept only when `colours`, every other
-// control sequence dropped, and other control bytes shown escaped.
-std::string screen_for_display(std::string_view bytes, bool colours);
+// CR LF as LF, every other control byte shown as its control picture (ESC
+// as U+241B), so that no byte of the texts acts on the terminal. The ANSI
+// screen's own sequences, which open its lines, are dropped, but for its
+// SGR colours when `colours`.
+std::string screen_for_display(std::string_view bytes, bool ansi, bool colours);
 
-// The distinct lines drawn by runs started at every hundredth from `from`
-// to `to`, and the starts whose line depends on when the clock moves on.
-struct Spread {
-  std::size_t starts = 0;
-  std::size_t distinct_lines = 0;
-  std::size_t undetermined = 0;
-};
-Spread draw_spread(const TimeOfDay& from, const TimeOfDay& to, std::int16_t line_count);
+// A text of code page 437 in UTF-8, its control bytes as control pictures.
+std::string visible_text(std::string_view text);
 
 }  // namespace linepik

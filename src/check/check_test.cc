@@ -5,6 +5,7 @@
 #include "check/check_files.h"
 #include "check/check_options.h"
 #include "check/check_program.h"
+#include "check/day_draws.h"
 #include "choice/random_generator.h"
 #include "support/fake_output.h"
 #include "support/fake_platform.h"
@@ -15,6 +16,8 @@ namespace {
 TEST(CheckOptions, TimesOfDay) {
   const std::pair<const char*, std::optional<int>> cases[] = {
       {"06:00:00.29", 2160029}, {"23:59:59.99", 8639999}, {"00:00:00", 0},       {"12:30:15", 4501500},
+      {"06:00", 2160000},       {"23:59", 8634000},       {"24:00", {}},         {"6:00", {}},
+      {"06:0", {}},             {"06:00:", {}},           {"06-00", {}},         {"06:00:0", {}},
       {"24:00:00.00", {}},      {"12:60:00.00", {}},      {"12:00:60.00", {}},   {"6:00:00.00", {}},
       {"06:00:00.5", {}},       {"06-00-00.00", {}},      {"06:00:00.00x", {}},  {"", {}},
   };
@@ -24,7 +27,8 @@ TEST(CheckOptions, TimesOfDay) {
     ASSERT_EQ(hundredths.has_value(), time.has_value());
     if (time) {
       EXPECT_EQ(*hundredths, hundredths_of_day(*time));
-      EXPECT_EQ(std::string(text).size() == 11 ? text : std::string(text) + ".00", time_text(*time));
+      const std::string given(text);
+      EXPECT_EQ(given.size() == 11 ? given : given.size() == 8 ? given + ".00" : given + ":00.00", time_text(*time));
     }
   }
 }
@@ -43,8 +47,8 @@ TEST(CheckOptions, WordsAndTheirErrors) {
   EXPECT_EQ("--show", options->directory) << "after -- a word is the directory";
   const std::pair<std::vector<std::string>, const char*> refused[] = {
       {{"-x"}, "unknown option \"-x\""},
-      {{"--at"}, "--at needs a time of day, HH:MM:SS.hh"},
-      {{"--spread", "06:00:00.00"}, "--spread needs a time of day, HH:MM:SS.hh"},
+      {{"--at"}, "--at needs a time of day, HH:MM, HH:MM:SS or HH:MM:SS.hh"},
+      {{"--spread", "06:00:00.00"}, "--spread needs a time of day, HH:MM, HH:MM:SS or HH:MM:SS.hh"},
       {{"--spread", "07:00:00.00", "06:00:00.00"}, "--spread: 06:00:00.00 comes before 07:00:00.00"},
       {{"a", "b"}, "one directory only, not also \"b\""},
   };
@@ -62,47 +66,87 @@ TEST(CheckReport, FindingLinesAreEscapedAndPlaced) {
   EXPECT_EQ("a\\x1b[2J.DAT:1: error: \"\\xe9\"", finding_line({Severity::error, "a\x1b[2J.DAT", 1, "\"\xe9\""}, "."));
 }
 
+// No byte of the texts acts on the terminal: every control byte shows as
+// its picture, in both screens. Only the ANSI screen's own sequences, which
+// open its lines, give colours, and only to a terminal.
 TEST(CheckReport, ScreensForDisplay) {
-  const std::string ansi = "\x1b[J\r\n\x1b[0;1;36m  Tit\x82\r\n\x1b[0;0;37mred \x1b]0;x\a\r\n\x1b[0m\r\n";
-  EXPECT_EQ("\n  Tit\xC3\xA9\nred \\x1b]0;x\\x07\n\n", screen_for_display(ansi, false));
-  EXPECT_EQ("\n\x1b[0;1;36m  Tit\xC3\xA9\n\x1b[0;0;37mred \\x1b]0;x\\x07\n\x1b[0m\n\x1b[0m", screen_for_display(ansi, true))
-      << "colours only, no erase; a stray ESC escaped; attributes reset at the end";
+  const std::string ansi =
+      "\x1b[J\r\n\x1b[0;1;36m  Tit\x82\r\n\x1b[0;0;37mred \x1b[8mhidden\x1b]0;x\a\x7f\r\n\x1b[0;1;37m\x1b[5;41mX\r\n\x1b[0m\r\n";
+  EXPECT_EQ("\n  Tit\xC3\xA9\nred \u241b[8mhidden\u241b]0;x\u2407\u2421\n\u241b[5;41mX\n\n", screen_for_display(ansi, true, false));
+  EXPECT_EQ("\n\x1b[0;1;36m  Tit\xC3\xA9\n\x1b[0;0;37mred \u241b[8mhidden\u241b]0;x\u2407\u2421\n\x1b[0;1;37m\u241b[5;41mX\n"
+            "\x1b[0m\n\x1b[0m",
+            screen_for_display(ansi, true, true))
+      << "the screen's colours and reset kept, its erase dropped; the texts' sequences shown";
+  EXPECT_EQ("\u241b[5;41mFirst\n  a\u240ab\u240d\n", screen_for_display("\x1b[5;41mFirst\r\n  a\nb\r\r\n", false, false))
+      << "the MONO screen has no sequence of its own; a lone LF or CR is no line end";
+  EXPECT_EQ("\u2400\u241f \xE2\x96\x91", visible_text(std::string("\0\x1f \xb0", 4)));
 }
 
-TEST(CheckReport, SpreadCountsEveryHundredth) {
-  const Spread noon = draw_spread({12, 0, 0, 0}, {12, 0, 0, 0}, 1000);
+TEST(DayDraws, StartsCountedAtEveryHundredth) {
+  const StartsDrawing noon = draws_between({12, 0, 0, 0}, {12, 0, 0, 0}, 1000);
   EXPECT_EQ(1u, noon.starts);
-  EXPECT_EQ(1u, noon.distinct_lines);
-  const Spread morning = draw_spread({6, 0, 0, 0}, {6, 0, 0, 29}, 1000);
+  EXPECT_EQ(1u, noon.distinct_lines());
+  EXPECT_EQ(1u, noon.by_line[462]);
+  const StartsDrawing morning = draws_between({6, 0, 0, 0}, {6, 0, 0, 29}, 1000);
   EXPECT_EQ(30u, morning.starts);
-  EXPECT_EQ(19u, morning.distinct_lines);
-  EXPECT_EQ(0u, morning.undetermined);
-  const Spread one_line = draw_spread({6, 0, 0, 0}, {6, 0, 0, 99}, 1);
+  EXPECT_EQ(19u, morning.distinct_lines());
+  EXPECT_EQ(0u, morning.waited);
+  const StartsDrawing one_line = draws_between({6, 0, 0, 0}, {6, 0, 0, 99}, 1);
   EXPECT_EQ(100u, one_line.starts);
-  EXPECT_EQ(1u, one_line.distinct_lines);
-  EXPECT_GT(one_line.undetermined, 0u) << "a file of one line leaves some starts to the moving clock";
-  EXPECT_LT(one_line.undetermined, one_line.starts);
+  EXPECT_EQ(1u, one_line.distinct_lines());
+  EXPECT_EQ(100u, one_line.by_line[1]) << "every start of a one-line file draws line 1";
+  EXPECT_GT(one_line.waited, 0u) << "a file of one line leaves some starts to wait for the clock";
+  EXPECT_LT(one_line.waited, one_line.starts);
 }
 
-// The spread draws once per seed word: the same figures as a draw at
-// every hundredth, over ten minutes of a small file.
-TEST(CheckReport, SpreadAgreesWithADrawAtEveryHundredth) {
-  std::set<std::int16_t> lines;
-  std::size_t undetermined = 0;
-  for (int hundredths = 2160000; hundredths <= 2220000; ++hundredths) {
-    const auto line = draw_at_standing_clock(
-        {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100}, 3);
-    if (line) {
-      lines.insert(*line);
-    } else {
-      ++undetermined;
+// The whole day's counts come from one draw per seed word; each start's
+// own waiting draw gives the same figures, over ten minutes of a small
+// file and across midnight.
+TEST(DayDraws, AgreeWithEachStartsOwnDraw) {
+  for (const auto& [from, to] : {std::pair{2160000, 2220000}, std::pair{8639000, 8639999}}) {
+    std::vector<std::size_t> by_line(4, 0);
+    std::size_t waited = 0;
+    for (int hundredths = from; hundredths <= to; ++hundredths) {
+      const StartDraw draw = draw_from(time_at(hundredths), 3);
+      ASSERT_GE(draw.line, 1);
+      ++by_line[static_cast<std::size_t>(draw.line)];
+      if (draw.waited > 0) {
+        ++waited;
+        EXPECT_FALSE(draw_at_standing_clock(time_at(hundredths), 3));
+      } else {
+        EXPECT_EQ(draw.line, draw_at_standing_clock(time_at(hundredths), 3));
+      }
     }
+    const StartsDrawing drawing = draws_between(time_at(from), time_at(to), 3);
+    EXPECT_EQ(static_cast<std::size_t>(to - from + 1), drawing.starts);
+    EXPECT_EQ(by_line, drawing.by_line);
+    EXPECT_EQ(waited, drawing.waited);
+    EXPECT_GT(waited, 0u);
   }
-  const Spread spread = draw_spread({6, 0, 0, 0}, {6, 10, 0, 0}, 3);
-  EXPECT_EQ(60001u, spread.starts);
-  EXPECT_EQ(lines.size(), spread.distinct_lines);
-  EXPECT_EQ(undetermined, spread.undetermined);
-  EXPECT_GT(undetermined, 0u);
+}
+
+TEST(DayDraws, EveryStartOfTheDayDrawsALine) {
+  const StartsDrawing day = draws_of_the_day(7);
+  EXPECT_EQ(static_cast<std::size_t>(hundredths_per_day), day.starts);
+  std::size_t drawn = 0;
+  for (const std::size_t starts : day.by_line) drawn += starts;
+  EXPECT_EQ(day.starts, drawn);
+  EXPECT_EQ(7u, day.distinct_lines());
+}
+
+// Windows has neither unix2dos nor iconv: its advice is Windows
+// PowerShell's, naming the file as the report does.
+TEST(CheckReport, ConversionAdviceForEachPlatform) {
+  const ConversionAdvice posix = posix_conversion_advice("d");
+  EXPECT_EQ("unix2dos", posix.to_crlf("L.DAT"));
+  EXPECT_EQ("iconv -f UTF-8 -t CP437//TRANSLIT", posix.from_utf8("L.DAT"));
+  const ConversionAdvice windows = windows_conversion_advice("d");
+  EXPECT_EQ("Windows PowerShell: $f = Convert-Path 'd/it''s.DAT'; [IO.File]::WriteAllLines($f, "
+            "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437)), [Text.Encoding]::GetEncoding(437))",
+            windows.to_crlf("it's.DAT"));
+  EXPECT_EQ("Windows PowerShell: $f = Convert-Path 'C:\\s\\L.DAT'; [IO.File]::WriteAllLines($f, (Get-Content $f "
+            "-Encoding UTF8), [Text.Encoding]::GetEncoding(437))",
+            windows.from_utf8("C:\\s\\L.DAT"));
 }
 
 // The checker opens files through the same seam as a run: whatever the
@@ -113,7 +157,7 @@ TEST(CheckFiles, RefusalsOfTheSeamAreReported) {
   files.contents["L.DAT"] = "one\r\n";
   files.refuse_open.insert("L.DAT");
   files.refuse_check.insert("S.TXT");
-  const CheckResult result = check_files(files);
+  const CheckResult result = check_files(files, posix_conversion_advice("."));
   ASSERT_EQ(2u, result.findings.size());
   EXPECT_EQ("cannot open data file L.DAT: Permission denied; a run shows \"Cannot open .DAT file\": name the data "
             "file in value 2 (data file)",
@@ -134,7 +178,7 @@ TEST(CheckProgram, PreviewsFollowOnlyACleanCheck) {
   files.contents["LINEPIK.CFG"] = crlf_lines({"T", "L.DAT", "S.ANS", "", "", "R", "red", "red"});
   files.contents["L.DAT"] = crlf_lines({"one", "two"});
   const auto enter = [](const std::string&, std::string&) { return true; };
-  const CheckSeam seam{files, clock, output, false, enter};
+  const CheckSeam seam{files, clock, output, false, enter, posix_conversion_advice};
   EXPECT_EQ(check_clean, check_program({"--at", "12:00:00.00"}, "9", seam));
   EXPECT_EQ(std::vector<std::string>{"linepik-check: no error, no warning: a run succeeds\n"}, output.err_writes);
   ASSERT_EQ(1u, output.out_writes.size());
@@ -148,7 +192,7 @@ TEST(CheckProgram, PreviewsFollowOnlyACleanCheck) {
     error = "Not a directory";
     return false;
   };
-  EXPECT_EQ(check_usage_error, check_program({"x"}, "9", {files, clock, output, false, refuse}));
+  EXPECT_EQ(check_usage_error, check_program({"x"}, "9", {files, clock, output, false, refuse, posix_conversion_advice}));
   EXPECT_EQ(std::vector<std::string>{"linepik-check: x: Not a directory\n"}, output.err_writes);
 }
 

@@ -132,8 +132,13 @@ std::int16_t choose_line_number(RandomGenerator& generator, Clock& clock, std::i
 }
 
 std::optional<std::int16_t> draw_at_standing_clock(const TimeOfDay& time, std::int16_t line_count) {
-  StandingClock clock(time);
   RandomGenerator generator;  // as a run starts
+  return draw_at_standing_clock(generator, time, line_count);
+}
+
+std::optional<std::int16_t> draw_at_standing_clock(RandomGenerator& generator, const TimeOfDay& time,
+                                                   std::int16_t line_count) {
+  StandingClock clock(time);
   AttemptsAtOneTime attempts;
   return draw_until_repeat(generator, clock, line_count, attempts);
 }

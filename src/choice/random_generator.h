@@ -60,4 +60,10 @@ std::int16_t choose_line_number(RandomGenerator& generator, Clock& clock, std::i
 // when none does, and the draw would wait for the clock to move on.
 std::optional<std::int16_t> draw_at_standing_clock(const TimeOfDay& time, std::int16_t line_count);
 
+// The same from the generator's state as it is, which it leaves where a
+// run's is when the run begins to wait: a run that waited draws on from
+// there at the clock's next time.
+std::optional<std::int16_t> draw_at_standing_clock(RandomGenerator& generator, const TimeOfDay& time,
+                                                   std::int16_t line_count);
+
 }  // namespace linepik

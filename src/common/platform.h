@@ -85,6 +85,16 @@ class ScreenFile {
   virtual std::string unsynced() const { return {}; }
 };
 
+// What a screen's name leads to, as check_screen finds it.
+enum class ScreenTarget {
+  file,     // a file, or a name not there yet: the screen is kept there
+  device,   // a device that takes the screen in place, keeping no file: `error` names it
+  refused,  // create_screen refuses it now: its directory is missing or may not be
+            // written, or the file may not be; `error` says why
+  unfit,    // a run fails on it, or does unless another program reads it
+            // then (a FIFO): `error` says why
+};
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -93,11 +103,9 @@ class Files {
   virtual std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) = 0;
   // A screen to be written under `name`; null, with `error`, when refused.
   virtual std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) = 0;
-  // Whether create_screen could write `name` now, asked without creating,
-  // opening for writing or changing anything: false, with the reason in
-  // `error`, when its directory is missing or may not be written, or the
-  // name leads where a screen is refused.
-  virtual bool check_screen(const Text& name, std::string& error) = 0;
+  // What create_screen would meet at `name` now, asked without creating,
+  // opening for writing or changing anything.
+  virtual ScreenTarget check_screen(const Text& name, std::string& error) = 0;
 };
 
 struct TimeOfDay {

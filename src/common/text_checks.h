@@ -13,6 +13,9 @@ bool is_multibyte_utf8(std::string_view text);
 // What turns such a file into code page 437.
 inline constexpr std::string_view utf8_to_cp437_hint = "iconv -f UTF-8 -t CP437//TRANSLIT";
 
+// What gives a file's lines CR LF ends.
+inline constexpr std::string_view lf_to_crlf_hint = "unix2dos";
+
 // The first byte below 0x20 or 0x7F (DEL) in the text, if any: ESC and its
 // kin reach the ANSI screen raw and act on the display. `allowed` is a
 // control byte that the caller reports some other way, or NUL for none.

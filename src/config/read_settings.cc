@@ -15,12 +15,13 @@ constexpr std::array<std::string_view, 8> value_roles{
     "title left",      "data file",   "ANSI screen file", "MONO screen file",
     "MONO first line", "title right", "title colour",     "line colour"};
 
-const char* const lf_hint = "lines ended by LF alone run together; convert it with unix2dos";
+// Made where it is said: a run allocates nothing before it starts.
+std::string lf_hint() { return "lines ended by LF alone run together; convert it with " + std::string(lf_to_crlf_hint); }
 
 std::string ends_early(std::size_t values_read, bool lone_lf_dropped) {
   std::string cause = Text(config_file_name) + " ends after " + std::to_string(values_read) + " of its 8 values";
   if (values_read == 0) cause = Text(config_file_name) + " holds no value";
-  if (lone_lf_dropped) cause += ": " + std::string(lf_hint);
+  if (lone_lf_dropped) cause += ": " + lf_hint();
   return cause;
 }
 
@@ -96,7 +97,7 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
     values.last_line = place.value_line;
     if (number == 1) after_first_field();
   }
-  if (values.lone_lf_dropped) warnings.push_back(name + ": " + lf_hint);
+  if (values.lone_lf_dropped) warnings.push_back(name + ": " + lf_hint());
 }
 
 Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings) {

@@ -48,5 +48,6 @@ int main(int argc, char** argv) {
   linepik::PosixClock clock;
   linepik::PosixOutput output;
   return linepik::check_program(arguments, LINEPIK_VERSION,
-                                {files, clock, output, ::isatty(STDOUT_FILENO) == 1, enter_directory});
+                                {files, clock, output, ::isatty(STDOUT_FILENO) == 1, enter_directory,
+                                 linepik::posix_conversion_advice});
 }

@@ -1,5 +1,7 @@
 #include "posix/posix_files.h"
 
+#include <sys/stat.h>
+
 #include "posix/posix_input_file.h"
 #include "posix/posix_screen_file.h"
 
@@ -13,6 +15,34 @@ std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::str
   return create_screen_file(name, swept_directories_, error);
 }
 
-bool PosixFiles::check_screen(const Text& name, std::string& error) { return check_screen_file(name, error); }
+// Past what check_screen_file refuses, the kind of file the name leads to,
+// its links followed as a run's open follows them: a FIFO takes a screen
+// only while a program reads it (a run opens it without blocking), a socket
+// cannot be opened, /dev/full takes no byte, and other devices are written
+// in place.
+ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
+  if (!check_screen_file(name, error)) return ScreenTarget::refused;
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) return ScreenTarget::file;  // not there yet
+  struct stat full {};
+  if (S_ISFIFO(status.st_mode)) {
+    error = "is a FIFO: a run fails on it unless a program reads it then";
+    return ScreenTarget::unfit;
+  }
+  if (S_ISSOCK(status.st_mode)) {
+    error = "is a socket, which a run cannot open: a run fails on it";
+    return ScreenTarget::unfit;
+  }
+  if (S_ISCHR(status.st_mode) && ::stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode) &&
+      full.st_rdev == status.st_rdev) {
+    error = "is /dev/full, which takes no byte: a run fails on it";
+    return ScreenTarget::unfit;
+  }
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+    error = S_ISCHR(status.st_mode) ? "a character device" : "a block device";
+    return ScreenTarget::device;
+  }
+  return ScreenTarget::file;
+}
 
 }  // namespace linepik

@@ -165,7 +165,8 @@ TEST_F(PosixFilesReading, CheckScreenCreatesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
-    EXPECT_EQ(c.accepted, files_.check_screen(path(c.name), error)) << error;
+    EXPECT_EQ(c.accepted ? ScreenTarget::file : ScreenTarget::refused, files_.check_screen(path(c.name), error))
+        << error;
     if (c.accepted) {
       EXPECT_TRUE(files_.create_screen(path(c.name), error)) << "check and create disagree: " << error;
     } else {
@@ -176,8 +177,38 @@ TEST_F(PosixFilesReading, CheckScreenCreatesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "new.ans")) << "a screen dropped before commit leaves no file";
   std::string error;
   fs::permissions(dir_ / "shut/old.ans", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_TRUE(files_.check_screen(path("shut/old.ans"), error)) << "a writable file is rewritten in place: " << error;
+  EXPECT_EQ(ScreenTarget::file, files_.check_screen(path("shut/old.ans"), error))
+      << "a writable file is rewritten in place: " << error;
   fs::permissions(dir_ / "shut", fs::perms::owner_all);
+}
+
+// Names a run can open but not keep a screen in: a FIFO no program reads
+// and /dev/full fail the run, other devices take the screen in place. What
+// check_screen says of each, create_screen and the write bear out.
+TEST_F(PosixFilesReading, CheckScreenTellsTheNamesARunCannotKeep) {
+  ASSERT_EQ(0, ::mkfifo((dir_ / "fifo").c_str(), 0600));
+  fs::create_symlink("/dev/null", dir_ / "null.ans");
+  const struct {
+    Text name;
+    ScreenTarget target;
+    const char* said;
+  } cases[] = {
+      {path("fifo"), ScreenTarget::unfit, "is a FIFO: a run fails on it unless a program reads it then"},
+      {"/dev/full", ScreenTarget::unfit, "is /dev/full, which takes no byte: a run fails on it"},
+      {"/dev/null", ScreenTarget::device, "a character device"},
+      {path("null.ans"), ScreenTarget::device, "a character device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(c.target, files_.check_screen(c.name, error));
+    EXPECT_EQ(c.said, error);
+    auto screen = files_.create_screen(c.name, error);
+    const bool kept = screen && screen->write("screen\r\n", error) && screen->commit(error);
+    EXPECT_EQ(c.target == ScreenTarget::device, kept) << error;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null.ans"));
 }
 
 // A screen the walk refuses, check_screen refuses in the same words as
@@ -194,7 +225,7 @@ TEST_F(CheckScreenAsRoot, RefusesWhatCreateScreenRefuses) {
   for (const char* name : {"kiosk/sub/new.ans", "kiosk/leaf.ans"}) {
     SCOPED_TRACE(name);
     std::string checked, created;
-    EXPECT_FALSE(files.check_screen(at(name), checked));
+    EXPECT_EQ(ScreenTarget::refused, files.check_screen(at(name), checked));
     EXPECT_FALSE(files.create_screen(at(name), created));
     EXPECT_EQ(refused, checked);
     EXPECT_EQ(refused, created);

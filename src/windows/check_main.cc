@@ -124,5 +124,5 @@ int main() {
   linepik::WindowsClock clock;
   CheckOutput output;
   const ConsoleColours colours;
-  return linepik::check_program(arguments, LINEPIK_VERSION, {files, clock, output, colours.enabled(), enter_directory});
+  return linepik::check_program(arguments, LINEPIK_VERSION, {files, clock, output, colours.enabled(), enter_directory, linepik::windows_conversion_advice});
 }

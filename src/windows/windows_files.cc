@@ -328,35 +328,84 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
   return std::make_unique<ReplacingScreenFile>(api_, handle, std::move(temporary), target);
 }
 
-// What create_screen would meet, only looked at: a directory or a
-// read-only file is refused, and a name not there yet needs its folder.
-bool WindowsFiles::check_screen(const Text& name, std::string& error) {
+namespace {
+
+// Without a long-path manifest, a path the calls take is at most 259
+// characters, and a name in a folder at most 255.
+constexpr std::size_t longest_path = MAX_PATH - 1;
+constexpr std::size_t longest_leaf = 255;
+
+std::wstring full_path(const std::wstring& name) {
+  const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return name;
+  std::wstring full(size, L'\0');
+  full.resize(::GetFullPathNameW(name.c_str(), size, full.data(), nullptr));
+  return full;
+}
+
+std::string utf8_of(const std::wstring& wide) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+}  // namespace
+
+// What create_screen would meet, only looked at: a name the system takes
+// for a device (NUL, COM1, with or without an extension) is that device,
+// which the run opens as create_screen does, with no right to read or write
+// it; a directory or a read-only file is refused, a name not there yet
+// needs its folder, and the name and the temporary beside it must fit.
+ScreenTarget WindowsFiles::check_screen(const Text& name, std::string& error) {
   const std::wstring target = wide_name(name);
+  const std::wstring full = full_path(target);
+  constexpr std::wstring_view device_prefix = L"\\\\.\\";
+  if (full.starts_with(device_prefix)) {
+    const std::string device = "the device " + utf8_of(full.substr(device_prefix.size()));
+    Handle opened(::CreateFileW(target.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (opened.valid() && ::GetFileType(opened.get()) != FILE_TYPE_DISK) {
+      error = device;
+      return ScreenTarget::device;
+    }
+    error = "names " + device + ", which cannot be opened (" + (opened.valid() ? "a disk file" : system_reason()) +
+            "): a run fails on it";
+    return ScreenTarget::unfit;
+  }
+  // The run opens and replaces the screen by this name, not in the long form.
+  const std::size_t leaf = full.size() - (full.find_last_of(L"\\/") + 1);
+  const auto too_long = [&](const char* what, std::size_t length, std::size_t longest) {
+    error = std::string("does not fit Windows' limits: its ") + what + " is " + std::to_string(length) +
+            " characters long, more than " + std::to_string(longest) + ": a run fails on it";
+    return ScreenTarget::unfit;
+  };
+  if (leaf > longest_leaf) return too_long("name in its folder", leaf, longest_leaf);
+  if (full.size() > longest_path) return too_long("full name", full.size(), longest_path);
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       error = reason(ERROR_ACCESS_DENIED) + " (a folder)";
-      return false;
+      return ScreenTarget::refused;
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       error = reason(ERROR_ACCESS_DENIED) + " (a read-only file)";
-      return false;
+      return ScreenTarget::refused;
     }
-    return true;
+    return ScreenTarget::file;
   }
   const DWORD code = ::GetLastError();
   if (code != ERROR_FILE_NOT_FOUND) {
     error = reason(code);
-    return false;
+    return ScreenTarget::refused;
   }
   const std::size_t slash = target.find_last_of(L"\\/:");
   const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
   const DWORD folder_attributes = ::GetFileAttributesW(folder.c_str());
   if (folder_attributes == INVALID_FILE_ATTRIBUTES || !(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     error = "folder: " + reason(folder_attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_DIRECTORY);
-    return false;
+    return ScreenTarget::refused;
   }
-  return true;
+  return ScreenTarget::file;
 }
 
 }  // namespace linepik

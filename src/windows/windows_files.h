@@ -17,7 +17,7 @@ class WindowsFiles final : public Files {
   explicit WindowsFiles(FileApi& api) : api_(api) {}
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
-  bool check_screen(const Text& name, std::string& error) override;
+  ScreenTarget check_screen(const Text& name, std::string& error) override;
 
  private:
   Win32FileApi system_api_;

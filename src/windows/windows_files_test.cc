@@ -332,7 +332,7 @@ TEST_F(WindowsFilesTest, CheckScreenAgreesWithCreateAndCreatesNothing) {
   for (const auto& [name, accepted] : cases) {
     SCOPED_TRACE(name);
     error.clear();
-    EXPECT_EQ(accepted, files.check_screen(name, error)) << error;
+    EXPECT_EQ(accepted ? ScreenTarget::file : ScreenTarget::refused, files.check_screen(name, error)) << error;
     EXPECT_EQ(accepted, error.empty()) << error;
   }
   EXPECT_EQ((std::vector<std::string>{"old.txt", "screens"}), names());
@@ -518,6 +518,36 @@ TEST(LongForm, TheFolderIsFullAndLiftsMaxPath) {
     EXPECT_EQ(fs::path(c.folder).string(), fs::path(form.folder).string());
     EXPECT_EQ(fs::path(c.leaf).string(), fs::path(form.leaf).string());
   }
+}
+
+// Names the system takes for a device, with or without an extension, are
+// that device: NUL takes the screen in place, one that cannot be opened
+// fails the run. A name longer than Windows takes fails it too.
+// check_screen says so and makes nothing.
+TEST_F(WindowsFilesTest, CheckScreenTellsDevicesAndNamesTooLong) {
+  fs::create_directory("screens");
+  const std::string long_leaf(252, 'n');
+  const std::string deep = std::string(120, 'd') + "\\" + std::string(120, 'e');
+  const struct {
+    std::string name;
+    ScreenTarget target;
+    std::string said;  // its start
+  } cases[] = {
+      {"NUL", ScreenTarget::device, "the device NUL"},
+      {"nul.ans", ScreenTarget::device, "the device nul"},
+      {"screens\\NUL.txt", ScreenTarget::device, "the device NUL"},
+      {"COM9.ans", ScreenTarget::unfit, "names the device COM9, which cannot be opened ("},
+      {long_leaf + ".ans", ScreenTarget::unfit, "does not fit Windows' limits: its name in its folder is 256 characters"},
+      {deep + "\\screen.ans", ScreenTarget::unfit, "does not fit Windows' limits: its full name is "},
+      {"screens\\screen.ans", ScreenTarget::file, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    error.clear();
+    EXPECT_EQ(c.target, files.check_screen(c.name, error));
+    EXPECT_TRUE(error.starts_with(c.said)) << error;
+  }
+  EXPECT_TRUE(fs::is_empty("screens"));
 }
 
 }  // namespace

@@ -142,13 +142,13 @@ std::unique_ptr<ScreenFile> FakeFiles::create_screen(const Text& name, std::stri
   return std::make_unique<FakeScreenFile>(*this, name);
 }
 
-bool FakeFiles::check_screen(const Text& name, std::string& error) {
+ScreenTarget FakeFiles::check_screen(const Text& name, std::string& error) {
   checked.push_back(name);
   if (refuse_check.count(name) || refuse_open.count(name) || name.empty()) {
     error = name.empty() ? "No such file or directory" : "Permission denied";
-    return false;
+    return ScreenTarget::refused;
   }
-  return true;
+  return ScreenTarget::file;
 }
 
 TimeOfDay FakeClock::time_of_day() {

@@ -61,7 +61,7 @@ class FakeFiles final : public Files {
 
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
-  bool check_screen(const Text& name, std::string& error) override;
+  ScreenTarget check_screen(const Text& name, std::string& error) override;
 
  private:
   friend class FakeInputFile;
