@@ -218,6 +218,13 @@ inline std::vector<CheckCase> check_cases() {
         "a text",
         summary(1, 0)},
        "", 1},
+      {"a blank line 1,000, which no run at a standing clock draws",
+       {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(999) + "\r\n"}}, {}, {},
+       {"LINES.DAT:1000: error: line 1000 is empty or only spaces: no run started at a hundredth of the day draws it "
+        "while its clock stands, but a run whose clock moves on during its draw may, and fails; give it a text or "
+        "remove it",
+        summary(1, 0)},
+       "", 1},
       {"blank lines after line 1,000 are never drawn",
        {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1000) + "\r\n  \r\nlast\r\n"}}, {}, {},
        {"LINES.DAT:1001: warning: the file holds 1003 lines; lines after line 1000 can never be drawn", summary(0, 1)},

@@ -89,7 +89,6 @@ class LineList {
 // The share of the day's starts, to a tenth of a per cent; a share too
 // small for that is said to be so, not rounded to none.
 std::string share_of_day(std::size_t starts, std::size_t of) {
-  if (starts == 0) return "no";
   const double per_cent = 100.0 * static_cast<double>(starts) / static_cast<double>(of);
   if (per_cent < 0.05) return "less than 0.1 %";
   char text[32];
@@ -222,11 +221,15 @@ void check_data_lines(DataFile& data, const LineCount& count, Findings& findings
   // A run that draws an empty line fails: how many of the day's starts do,
   // counted once the first such line is met.
   std::optional<StartsDrawing> day;
-  const auto started = [&](std::size_t starts) {
-    return ": runs started in " + share_of_day(starts, day->starts) + " of the day draw ";
+  const auto started = [&](std::size_t starts, const std::string& what) {
+    if (starts == 0) {
+      return ": no run started at a hundredth of the day draws " + what +
+             " while its clock stands, but a run whose clock moves on during its draw may, and fails";
+    }
+    return ": runs started in " + share_of_day(starts, day->starts) + " of the day draw " + what + " and fail";
   };
   LineList blank(findings, Severity::error, name, "are empty or only spaces", [&](std::size_t starts) {
-    return started(starts) + "one of them and fail; give them a text or remove them";
+    return started(starts, "one of them") + "; give them a text or remove them";
   });
   LineList utf8(findings, Severity::warning, name, "are UTF-8");
   LineList control(findings, Severity::warning, name, "hold control bytes");
@@ -243,8 +246,8 @@ void check_data_lines(DataFile& data, const LineCount& count, Findings& findings
       if (!day) day = draws_of_the_day(lines);
       const std::size_t starts = day->by_line[number];
       blank.add(number,
-                "line " + std::to_string(number) + " is empty or only spaces" + started(starts) +
-                    "it and fail; give it a text or remove it",
+                "line " + std::to_string(number) + " is empty or only spaces" + started(starts, "it") +
+                    "; give it a text or remove it",
                 starts);
       return;
     }

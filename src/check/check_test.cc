@@ -99,25 +99,30 @@ TEST(DayDraws, StartsCountedAtEveryHundredth) {
   EXPECT_LT(one_line.waited, one_line.starts);
 }
 
-// The whole day's counts come from one draw per seed word; each start's
-// own waiting draw gives the same figures, over ten minutes of a small
-// file and across midnight.
+// The whole day's counts come from one cycle of attempts per seed word;
+// each start's own draw, by the run's code, gives the same figures, over
+// minutes of small files and across midnight.
 TEST(DayDraws, AgreeWithEachStartsOwnDraw) {
-  for (const auto& [from, to] : {std::pair{2160000, 2220000}, std::pair{8639000, 8639999}}) {
-    std::vector<std::size_t> by_line(4, 0);
+  const struct {
+    std::int16_t line_count;
+    int from, to;
+  } ranges[] = {{3, 2160000, 2220000}, {3, 8639000, 8639999}, {1, 2160000, 2170000}};
+  for (const auto& [line_count, from, to] : ranges) {
+    SCOPED_TRACE(std::to_string(line_count) + " lines from " + std::to_string(from));
+    std::vector<std::size_t> by_line(static_cast<std::size_t>(line_count) + 1, 0);
     std::size_t waited = 0;
     for (int hundredths = from; hundredths <= to; ++hundredths) {
-      const StartDraw draw = draw_from(time_at(hundredths), 3);
+      const StartDraw draw = draw_from(time_at(hundredths), line_count);
       ASSERT_GE(draw.line, 1);
       ++by_line[static_cast<std::size_t>(draw.line)];
       if (draw.waited > 0) {
         ++waited;
-        EXPECT_FALSE(draw_at_standing_clock(time_at(hundredths), 3));
+        EXPECT_FALSE(draw_at_standing_clock(time_at(hundredths), line_count));
       } else {
-        EXPECT_EQ(draw.line, draw_at_standing_clock(time_at(hundredths), 3));
+        EXPECT_EQ(draw.line, draw_at_standing_clock(time_at(hundredths), line_count));
       }
     }
-    const StartsDrawing drawing = draws_between(time_at(from), time_at(to), 3);
+    const StartsDrawing drawing = draws_between(time_at(from), time_at(to), line_count);
     EXPECT_EQ(static_cast<std::size_t>(to - from + 1), drawing.starts);
     EXPECT_EQ(by_line, drawing.by_line);
     EXPECT_EQ(waited, drawing.waited);

@@ -18,23 +18,21 @@ TimeOfDay time_at(int hundredths);
 // shows the next hundredth.
 struct StartDraw {
   std::int16_t line = 0;
-  int waited = 0; // the hundredths passed before the one whose draw fitted
+  int waited = 0;  // the hundredths passed before the one whose draw fitted
 };
-StartDraw draw_from(const TimeOfDay &start, std::int16_t line_count);
+StartDraw draw_from(const TimeOfDay& start, std::int16_t line_count);
 
 // The draws of runs started at every hundredth from `from` to `to`, as
 // draw_from gives them.
 struct StartsDrawing {
   std::size_t starts = 0;
-  std::size_t waited = 0; // starts whose own hundredth fitted no draw
-  std::vector<std::size_t>
-      by_line; // the starts that draw each line, by its number
+  std::size_t waited = 0;            // starts whose own hundredth fitted no draw
+  std::vector<std::size_t> by_line;  // the starts that draw each line, by its number
   std::size_t distinct_lines() const;
 };
-StartsDrawing draws_between(const TimeOfDay &from, const TimeOfDay &to,
-                            std::int16_t line_count);
+StartsDrawing draws_between(const TimeOfDay& from, const TimeOfDay& to, std::int16_t line_count);
 
 // draws_between over the whole day.
 StartsDrawing draws_of_the_day(std::int16_t line_count);
 
-} // namespace linepik
+}  // namespace linepik

@@ -34,6 +34,8 @@ std::int16_t scale_fraction(std::uint32_t state, std::int64_t scale) {
   return nearest_int(scale * state, generator_modulus);
 }
 
+bool candidate_fits(int candidate, std::int16_t line_count) { return candidate >= 1 && candidate <= line_count; }
+
 Attempt draw_attempt(RandomGenerator& generator, Clock& clock) {
   Attempt attempt;
   const TimeOfDay first = clock.time_of_day();
@@ -49,8 +51,6 @@ Attempt draw_attempt(RandomGenerator& generator, Clock& clock) {
 }
 
 namespace {
-
-bool fits(int candidate, std::int16_t line_count) { return candidate >= 1 && candidate <= line_count; }
 
 // The low bits that attempts at one time value started from. An attempt
 // whose reads differ was made while the clock moved: it repeats nothing,
@@ -104,7 +104,7 @@ std::optional<std::int16_t> draw_until_repeat(RandomGenerator& generator, Clock&
   while (true) {
     const std::uint32_t state = generator.state;
     const Attempt attempt = draw_attempt(generator, clock);
-    if (fits(attempt.candidate, line_count)) return static_cast<std::int16_t>(attempt.candidate);
+    if (candidate_fits(attempt.candidate, line_count)) return static_cast<std::int16_t>(attempt.candidate);
     if (attempts.repeats(state, attempt)) return std::nullopt;
   }
 }

@@ -42,6 +42,9 @@ struct Attempt {
 };
 Attempt draw_attempt(RandomGenerator& generator, Clock& clock);
 
+// Whether an attempt's candidate is a line number of the file.
+bool candidate_fits(int candidate, std::int16_t line_count);
+
 // A line number from 1 to the smaller of line_count and 1,000: an offset of
 // 0 to 10 taken from a raw number of 0 to 1,000, drawn again until it fits.
 // An attempt whose two reads give one time value depends only on that time
