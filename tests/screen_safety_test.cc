@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,6 +161,128 @@ TEST(ScreenSafety, AReaderCopyingTheScreenNeverSeesATornOne) {
   EXPECT_GE(replaced, 10) << "screens replaced between copies, out of " << copies << " copies";
 }
 
+// Changes made to a directory's entries of given names, as inotify reports
+// them on the directory: a change to a file through one of those names.
+class ChangeWatch {
+ public:
+  ChangeWatch(const fs::path& directory, std::vector<std::string> names)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), names_(std::move(names)) {
+    watching_ = fd_ >= 0 && ::inotify_add_watch(fd_, directory.c_str(), IN_MODIFY) >= 0;
+  }
+  ~ChangeWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool watching() const { return watching_; }
+  // Reads what has come, waiting a little for more when `wait`.
+  void take(bool wait) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, wait ? 100 : 0) <= 0) return;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t size; (size = ::read(fd_, events, sizeof events)) > 0;) {
+      for (char* at = events; at < events + size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->mask & IN_Q_OVERFLOW) ++overflows;
+        if (event->len > 0 && std::count(names_.begin(), names_.end(), std::string(event->name)) > 0) ++changes;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+  }
+  int changes = 0;
+  int overflows = 0;
+
+ private:
+  int fd_;
+  std::vector<std::string> names_;
+  bool watching_ = false;
+};
+
+// A crowd of runs on one screen pair, all at once, round after round,
+// while two readers copy the MONO screen: no copy is ever empty or cut,
+// and no screen, once in place, is ever written again. A run that looks at
+// the name while another renames its new screen over it can see the file
+// on its way out, of no link left; taken for a file of several links, the
+// name would be opened and emptied in place, and it is by then the other
+// run's new screen. A plain screen is only ever written under its
+// temporary name, so any change reported under a screen's own name is
+// such a write, whether or not a reader happened to copy it. Each reader
+// holds the file it copied open until its next copy, so that the file's
+// inode number cannot go to another file meanwhile: a copy of the same
+// inode with other bytes is one rewritten.
+TEST(ScreenSafety, ACrowdOfRunsNeverCutsTheScreenItsReadersCopy) {
+#if LINEPIK_EMULATED
+  GTEST_SKIP() << "qemu-user can hang a child forked from many running threads";
+#endif
+  TempDir dir;
+  prepare(dir);
+  ASSERT_EQ(0, run_linepik(dir.path).status);
+  constexpr int crowd = 200;
+  constexpr int rounds = 5;
+  ChangeWatch watch(dir.path, {"screen.ans", "screen.txt"});
+  ASSERT_TRUE(watch.watching()) << std::strerror(errno);
+  std::atomic<bool> writing{true};
+  struct Reader {
+    int copies = 0;
+    int cut = 0;
+    int rewritten = 0;  // copies of the file copied before, with other bytes
+    int replaced = 0;   // copies of another file than the copy before
+  } readers[2];
+  std::vector<std::thread> reading;
+  for (Reader& reader : readers) {
+    reading.emplace_back([&dir, &writing, &reader] {
+      int held = -1;  // the file of the copy before
+      Copy last;
+      while (writing) {
+        const int fd = ::open((dir.path / "screen.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        Copy copy;
+        struct stat status {};
+        if (fd >= 0 && ::fstat(fd, &status) == 0) copy.inode = status.st_ino;
+        char block[4096];
+        for (ssize_t count; fd >= 0 && (count = ::read(fd, block, sizeof block)) > 0;) {
+          copy.bytes.append(block, static_cast<std::size_t>(count));
+        }
+        ++reader.copies;
+        if (shown_line(copy.bytes, false) == 0) ++reader.cut;
+        if (reader.copies > 1 && copy.inode != last.inode) ++reader.replaced;
+        if (reader.copies > 1 && copy.inode == last.inode && copy.bytes != last.bytes) ++reader.rewritten;
+        last = std::move(copy);
+        if (held >= 0) ::close(held);
+        held = fd;
+      }
+      if (held >= 0) ::close(held);
+    });
+  }
+  std::thread watching([&watch, &writing] {
+    while (writing) watch.take(true);
+  });
+  int unfinished = 0;
+  std::string unfinished_run;  // the first one's output
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<ProgramRun> runs(crowd);
+    std::vector<std::thread> threads;
+    for (auto& run : runs) threads.emplace_back([&dir, &run] { run = run_linepik(dir.path); });
+    for (auto& thread : threads) thread.join();
+    for (const auto& run : runs) {
+      if (run.out == plain_banner + both_finished && run.err.empty()) continue;
+      if (++unfinished == 1) unfinished_run = run.out + run.err;
+    }
+  }
+  writing = false;
+  for (auto& thread : reading) thread.join();
+  watching.join();
+  watch.take(false);
+  EXPECT_EQ(0, unfinished) << "runs that did not write both screens, the first:\n" << unfinished_run;
+  EXPECT_EQ(0, watch.changes) << "writes to a plain screen in place";
+  EXPECT_EQ(0, watch.overflows) << "inotify lost events: the writes in place may be more";
+  for (const Reader& reader : readers) {
+    EXPECT_EQ(0, reader.cut) << "copies empty or cut, out of " << reader.copies;
+    EXPECT_EQ(0, reader.rewritten) << "copies of a screen rewritten in place, out of " << reader.copies;
+    // The reader copied while the runs renamed, not only before or after.
+    EXPECT_GE(reader.replaced, 10) << "screens replaced between copies, out of " << reader.copies << " copies";
+  }
+  EXPECT_NE(0, shown_line(dir.read("screen.txt"), false));
+  EXPECT_EQ((std::vector<std::string>{"LINEPIK.CFG", "lines.dat", "screen.ans", "screen.txt"}), entries(dir.path));
+}
+
 // A file of two links is written in place, under the lock.
 struct HeldLock {
   int fd;
@@ -265,10 +388,11 @@ TEST(ScreenSafety, AFifoReaderGetsTheWholeScreen) {
   EXPECT_EQ(plain_banner + both_finished, run.out);
 }
 
-// The process's own descriptors as screen names are written in place, as
-// the kernel resolves them: the pipe of standard output, a deleted file
-// held open.
-TEST(ScreenSafety, TheRunsOwnDescriptorsAreWrittenInPlace) {
+// The process's own descriptors as screen names are written as the run
+// holds them: the pipe of standard output as the kernel opens it, a
+// deleted file held open through the very descriptor, from where it
+// stands, nothing before it cut.
+TEST(ScreenSafety, TheRunsOwnDescriptorsAreWrittenAsTheyStand) {
   TempDir dir;
   prepare(dir, config("lines.dat", "/dev/stdout", "/dev/stderr"));
   dir.write("lines.dat", "A line\r\n");
@@ -285,7 +409,8 @@ TEST(ScreenSafety, TheRunsOwnDescriptorsAreWrittenInPlace) {
   for (const std::string& name : {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(0, ::ftruncate(fd, 0));
-    ASSERT_EQ(1, ::pwrite(fd, "x", 1, 0));
+    ASSERT_EQ(0, ::lseek(fd, 0, SEEK_SET));
+    ASSERT_EQ(1, ::write(fd, "x", 1));
     prepare(dir, config("lines.dat", name, ""));
     dir.write("lines.dat", "A line\r\n");
     run = run_linepik(dir.path);
@@ -294,10 +419,45 @@ TEST(ScreenSafety, TheRunsOwnDescriptorsAreWrittenInPlace) {
     std::string screen(4096, '\0');
     const ssize_t count = ::pread(fd, screen.data(), screen.size(), 0);
     screen.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-    EXPECT_EQ(ansi_screen(usual_line), screen);
+    EXPECT_EQ("x" + ansi_screen(usual_line), screen);
     EXPECT_EQ((std::vector<std::string>{"LINEPIK.CFG", "lines.dat"}), entries(dir.path));
   }
   ::close(fd);
+}
+
+// A job's output to a log (`linepik >>linepik.log`) and a screen named as
+// its standard output: the screen joins the log as the run's other output
+// does, in order, and what the log held stays.
+TEST(ScreenSafety, AScreenOnTheRunsOwnLogIsWrittenToItAsAStream) {
+  const struct {
+    const char* name;
+    bool append;  // >>linepik.log, else >linepik.log
+  } cases[] = {
+      {"/dev/stdout", true},
+      {"/dev/fd/1", true},
+      {"/proc/self/fd/1", true},
+      {"/dev/stdout", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.append ? " >>linepik.log" : " >linepik.log"));
+    TempDir dir;
+    prepare(dir, config("lines.dat", c.name, ""));
+    dir.write("lines.dat", "A line\r\n");
+    const std::string earlier = "the log of earlier runs\n";
+    dir.write("linepik.log", earlier);
+    const std::string log = (dir.path / "linepik.log").string();
+    const int flags = O_WRONLY | (c.append ? O_APPEND : O_TRUNC);
+    const ProgramRun run = run_linepik(dir.path, [&log, flags] {
+      const int fd = ::open(log.c_str(), flags);
+      if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(125);
+      ::close(fd);
+    });
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ((c.append ? earlier : "") + plain_banner + ansi_screen(usual_line) + ansi_finished,
+              dir.read("linepik.log"));
+  }
 }
 
 // Another program holding a read lease on the screen does not stop the

@@ -51,6 +51,20 @@ bool on_process_file_system(int directory) {
   return ::fstatfs(directory, &system) == 0 && static_cast<long>(system.f_type) == process_file_system;
 }
 
+int own_descriptor(int directory, const std::string& leaf) {
+  int number = 0;
+  for (const char c : leaf) {
+    if (c < '0' || c > '9' || number > 99'999'999) return -1;
+    number = number * 10 + (c - '0');
+  }
+  if (leaf.empty()) return -1;
+  const Descriptor own(open_directory(AT_FDCWD, "/proc/self/fd", true));
+  struct stat held {};
+  struct stat mine {};
+  if (own.get() < 0 || ::fstat(directory, &held) != 0 || ::fstat(own.get(), &mine) != 0) return -1;
+  return held.st_dev == mine.st_dev && held.st_ino == mine.st_ino ? number : -1;
+}
+
 #else
 
 std::size_t processors_available() {
@@ -82,6 +96,8 @@ int open_directory(int directory, const char* name, bool follow) {
 }
 
 bool on_process_file_system(int) { return false; }
+
+int own_descriptor(int, const std::string&) { return -1; }
 
 #endif
 

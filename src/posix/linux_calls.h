@@ -56,4 +56,9 @@ int open_directory(int directory, const char* name, bool follow);
 // what they stand for.
 bool on_process_file_system(int directory);
 
+// The process's own descriptor that the kernel link `leaf` in `directory`
+// stands for: N for /proc/self/fd/N (and so /dev/stdout, /dev/fd/N), else
+// -1. Elsewhere -1: no system but Linux has such links.
+int own_descriptor(int directory, const std::string& leaf);
+
 }  // namespace linepik

@@ -17,6 +17,7 @@
 #include "common/temporary_name.h"
 #include "common/wait_bound.h"
 #include "posix/descriptor.h"
+#include "posix/linux_calls.h"
 #include "posix/safe_path.h"
 
 namespace linepik {
@@ -242,6 +243,17 @@ bool sticky_forbids_replacing(const struct stat& directory, const struct stat& f
   return (directory.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && directory.st_uid != user;
 }
 
+// Whether the run is root's and the screen's directory is one where
+// another user may add names. Where the system lets any user hard-link any
+// file (fs.protected_hardlinks=0) a name there of several links may be a
+// second name of any file at all, root's own included: such a run writes
+// no regular file there in place, and refuses anything else of several
+// links. The sticky bit is no help: it keeps names, not what they lead to.
+bool root_in_shared_directory(const WalkedPath& path) {
+  const struct stat& directory = path.directory_status;
+  return ::geteuid() == 0 && (directory.st_uid != 0 || (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0);
+}
+
 // Two runs never interleave in one file: each holds the lock from before
 // the file is emptied until it is closed.
 bool lock_within(int fd, Deadline deadline, std::string& error) {
@@ -261,79 +273,167 @@ bool lock_within(int fd, Deadline deadline, std::string& error) {
   return true;
 }
 
-std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& status, Deadline deadline,
-                                           std::string& error) {
-  if (S_ISREG(status.st_mode)) {
-    if (!lock_within(fd.get(), deadline, error)) return nullptr;
-    if (::ftruncate(fd.get(), 0) != 0) {
-      error = system_reason();
-      return nullptr;
-    }
-  }
-  // `fd` keeps the descriptor until the screen is made.
-  return std::make_unique<InPlaceScreen>(std::move(fd), deadline);
-}
-
-// The file `path` leads to, opened for writing without emptying it, then
-// written in place; with O_CREAT in `create` when the target of a link is
-// missing, created as the name itself would have been. Opened without
-// blocking, a FIFO with no reader is refused at once.
-std::unique_ptr<ScreenFile> open_in_place(const WalkedPath& path, int create, Deadline deadline,
-                                          std::string& error) {
+// The file `path` leads to, opened for writing without emptying it; with
+// O_CREAT in `create` when the target of a link is missing, created as the
+// name itself would have been. Opened without blocking, a FIFO with no
+// reader is refused at once.
+Descriptor open_for_writing(const WalkedPath& path, int create, std::string& error) {
   Descriptor fd(open_leaf(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create, 0666));
-  struct stat status {};
   if (fd.get() < 0) {
     const int cause = errno;
-    const bool fifo = ::fstatat(path.directory.get(), path.leaf.c_str(), &status,
-                                path.kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0 && S_ISFIFO(status.st_mode);
+    struct stat status {};
+    const int follow = path.kernel_link ? 0 : AT_SYMLINK_NOFOLLOW;
+    const bool fifo =
+        ::fstatat(path.directory.get(), path.leaf.c_str(), &status, follow) == 0 && S_ISFIFO(status.st_mode);
     error = cause == ENXIO && fifo ? "no program is reading the FIFO" : system_reason(cause);
-    return nullptr;
   }
-  if (::fstat(fd.get(), &status) != 0) {
+  return fd;
+}
+
+// The status of the file held open, a regular file's taken under its lock:
+// what is decided on it holds until the file is emptied.
+bool hold(int fd, struct stat& held, const ScreenLooks& looks, Deadline deadline, std::string& error) {
+  struct stat kind {};
+  if (::fstat(fd, &kind) != 0) {
+    error = system_reason();
+    return false;
+  }
+  if (S_ISREG(kind.st_mode) && !lock_within(fd, deadline, error)) return false;
+  if (looks.at_descriptor(fd, &held) != 0) {
+    error = system_reason();
+    return false;
+  }
+  return true;
+}
+
+// `fd`, held and locked by hold(), written in place: a regular file is
+// emptied first. `fd` keeps the descriptor until the screen is made.
+std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& held, Deadline deadline,
+                                           std::string& error) {
+  if (S_ISREG(held.st_mode) && ::ftruncate(fd.get(), 0) != 0) {
     error = system_reason();
     return nullptr;
   }
+  return std::make_unique<InPlaceScreen>(std::move(fd), deadline);
+}
+
+// A kernel link to one of the process's own descriptors that is a regular
+// file, as /dev/stdout is in `linepik >>linepik.log`, is the process's own
+// output stream: the screen goes through that very descriptor, at its
+// offset and under its append flag, and the file is never emptied. Any
+// other kernel link (a pipe, a terminal, another process's file) is opened
+// as the kernel resolves it and written in place.
+std::unique_ptr<ScreenFile> open_kernel_link(const WalkedPath& path, const ScreenLooks& looks, Deadline deadline,
+                                             std::string& error) {
+  const int own = own_descriptor(path.directory.get(), path.leaf);
+  struct stat status {};
+  if (own >= 0 && ::fstat(own, &status) == 0 && S_ISREG(status.st_mode)) {
+    const int flags = ::fcntl(own, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
+      error = "descriptor " + path.leaf + " is open for reading only";
+      return nullptr;
+    }
+    Descriptor stream(::fcntl(own, F_DUPFD_CLOEXEC, 0));
+    if (stream.get() < 0) {
+      error = system_reason();
+      return nullptr;
+    }
+    return std::make_unique<InPlaceScreen>(std::move(stream), deadline);
+  }
+  Descriptor fd = open_for_writing(path, 0, error);
+  if (fd.get() < 0 || !hold(fd.get(), status, looks, deadline, error)) return nullptr;
   return write_in_place(fd, status, deadline, error);
+}
+
+// Whether a regular file under the name is replaced whole: one of one
+// link, reached by no link, where a rename over it is allowed; for root in
+// a shared directory, any. A file of no link is on its way out, another
+// run's screen renamed over it since the name led to it: never one of
+// several links, it is replaced as the plain screen it was.
+bool replaced_whole(const WalkedPath& path, const struct stat& file, bool root_shared) {
+  if (!S_ISREG(file.st_mode)) return false;
+  return root_shared ||
+         (file.st_nlink <= 1 && !path.through_link && !sticky_forbids_replacing(path.directory_status, file));
+}
+
+// How often a run looks at the name anew when the file it must write in
+// place had no link left once held open: each look is a fresh race, which
+// a run rarely loses even once.
+constexpr int most_looks = 10;
+
+// One look at the name and the screen it calls for. `again` tells that the
+// file held open to be written in place had no link left: nothing was
+// written, and the name is to be looked at anew.
+std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& swept, const ScreenLooks& looks,
+                                      Deadline deadline, std::string& error, bool& again) {
+  const int directory = path.directory.get();
+  const bool root_shared = root_in_shared_directory(path);
+  bool directory_refused = false;
+  struct stat status {};
+  int create = 0;
+  if (looks.at_name(directory, path.leaf.c_str(), &status) != 0) {
+    if (errno != ENOENT) {
+      error = system_reason();
+      return nullptr;
+    }
+    if (!path.through_link || root_shared) return replace_screen(path, nullptr, swept, error, directory_refused);
+    create = O_CREAT;
+  } else if (replaced_whole(path, status, root_shared)) {
+    // Replaced only where it could be rewritten: the user may write it.
+    if (::faccessat(directory, path.leaf.c_str(), W_OK, AT_EACCESS) != 0) {
+      error = system_reason();
+      return nullptr;
+    }
+    auto screen = replace_screen(path, &status, swept, error, directory_refused);
+    // In a directory the user may not write, a file the user may write is
+    // still rewritten, in place; not by root in a shared directory.
+    if (screen || !directory_refused || root_shared) return screen;
+    error.clear();
+  }
+  Descriptor fd = open_for_writing(path, create, error);
+  struct stat held {};
+  if (fd.get() < 0 || !hold(fd.get(), held, looks, deadline, error)) return nullptr;
+  // Written in place only as the file held open calls for, whatever the
+  // look at the name saw.
+  if (!directory_refused && replaced_whole(path, held, root_shared)) {
+    auto screen = replace_screen(path, &held, swept, error, directory_refused);
+    if (screen || !directory_refused || root_shared) return screen;
+    error.clear();
+  }
+  if (held.st_nlink == 0) {
+    again = true;
+    return nullptr;
+  }
+  if (root_shared && held.st_nlink > 1) {
+    error = "it has " + std::to_string(held.st_nlink) +
+            " links in a directory that other users may write, and a root run writes through no name there that "
+            "could be another file's: remove its other names, or run the job as a user of its own";
+    return nullptr;
+  }
+  return write_in_place(fd, held, deadline, error);
 }
 
 }  // namespace
 
 // A regular file of one link, or a name not there yet, is replaced whole;
-// anything else (a link, a file of several links, a device, a FIFO) is
-// written in place. The old file is only looked at, never opened for
-// writing, unless it is written in place: an open for writing would break
-// another program's read lease on it.
-std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories& swept, std::string& error) {
+// a link's target, a file of several links, a device or a FIFO is written
+// in place. The old file is only looked at, never opened for writing,
+// unless it is written in place: an open for writing would break another
+// program's read lease on it.
+std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories& swept, std::string& error,
+                                               const ScreenLooks& looks) {
   const Deadline deadline = wait_deadline();
   const auto path = walk_path(name, PathTrust::links, error);
   if (!path) return nullptr;
   // The process's own descriptors (/dev/stdout, /proc/self/fd/N).
-  if (path->kernel_link) return open_in_place(*path, 0, deadline, error);
-  const int directory = path->directory.get();
-  struct stat status {};
-  bool directory_refused = false;
-  if (::fstatat(directory, path->leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) {
-      error = system_reason();
-      return nullptr;
-    }
-    return path->through_link ? open_in_place(*path, O_CREAT, deadline, error)
-                              : replace_screen(*path, nullptr, swept, error, directory_refused);
+  if (path->kernel_link) return open_kernel_link(*path, looks, deadline, error);
+  for (int look = 0; look < most_looks; ++look) {
+    bool again = false;
+    auto screen = screen_at(*path, swept, looks, deadline, error, again);
+    if (!again) return screen;
   }
-  if (!path->through_link && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-      !sticky_forbids_replacing(path->directory_status, status)) {
-    // Replaced only where it could be rewritten: the user may write it.
-    if (::faccessat(directory, path->leaf.c_str(), W_OK, AT_EACCESS) != 0) {
-      error = system_reason();
-      return nullptr;
-    }
-    auto screen = replace_screen(*path, &status, swept, error, directory_refused);
-    // In a directory the user may not write, a file the user may write is
-    // still rewritten, in place.
-    if (screen || !directory_refused) return screen;
-    error.clear();
-  }
-  return open_in_place(*path, 0, deadline, error);
+  error = "it was replaced " + std::to_string(most_looks) + " times while it was being opened";
+  return nullptr;
 }
 
 // The walk create_screen takes, links followed only as it follows them,

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "posix/posix_files.h"
+#include "posix/posix_screen_file.h"
 #include "support/temp_dir.h"
 
 namespace linepik {
@@ -150,6 +151,82 @@ TEST_F(PosixScreenFile, CreateScreen) {
       EXPECT_EQ(nogroup_gid(), status.st_gid);
     }
   }
+}
+
+// Looks that report a file of no link, as while another run renames its
+// screen over the name, for the first so many looks of each kind.
+int name_looks_without_links = 0;
+int descriptor_looks_without_links = 0;
+
+int look_at_name(int directory, const char* name, struct stat* status) {
+  const int result = ::fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
+  if (result == 0 && name_looks_without_links > 0 && name_looks_without_links--) status->st_nlink = 0;
+  return result;
+}
+
+int look_at_descriptor(int fd, struct stat* status) {
+  const int result = ::fstat(fd, status);
+  if (result == 0 && descriptor_looks_without_links > 0 && descriptor_looks_without_links--) status->st_nlink = 0;
+  return result;
+}
+
+// A file of no link is on its way out, never one of several links: a
+// plain screen is never emptied in place, and what is written in place is
+// decided on the file held open.
+TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
+  enum class Screen { plain, two_links, through_link };
+  const struct {
+    const char* what;
+    Screen screen;
+    int name_looks;                     // the first looks at the name that see no link
+    int descriptor_looks;               // the same for the file held open
+    std::string refusal;
+    const char* content_before_commit;  // of the file the name leads to, the screen made
+    const char* content;                // of that file afterwards
+    const char* other;                  // of its other name afterwards, if any
+  } cases[] = {
+      {"a plain screen, looked at while renamed over", Screen::plain, 1, 0, "", "old", "new", nullptr},
+      {"a screen of two links, renamed over once held open", Screen::two_links, 0, 1, "", "old", "new", "old"},
+      {"a link's target, renamed over once held open", Screen::through_link, 0, 1, "", "", "new", nullptr},
+      {"a link's target, always renamed over once held open", Screen::through_link, 0, 100,
+       "it was replaced 10 times while it was being opened", nullptr, "old", nullptr},
+  };
+  const ScreenLooks looks{look_at_name, look_at_descriptor};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    put(dir_ / "screen.txt", "old");
+    Names expected{"screen.txt"};
+    if (c.screen == Screen::two_links) {
+      fs::create_hard_link(dir_ / "screen.txt", dir_ / "other.txt");
+      expected = {"other.txt", "screen.txt"};
+    } else if (c.screen == Screen::through_link) {
+      fs::create_symlink("screen.txt", dir_ / "screen.lnk");
+      expected = {"screen.lnk", "screen.txt"};
+    }
+    name_looks_without_links = c.name_looks;
+    descriptor_looks_without_links = c.descriptor_looks;
+    SeenDirectories swept;
+    std::string error;
+    auto screen = create_screen_file(path(c.screen == Screen::through_link ? "screen.lnk" : "screen.txt"), swept,
+                                     error, looks);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(nullptr, screen);
+      EXPECT_EQ(c.refusal, error);
+    } else {
+      ASSERT_NE(nullptr, screen) << error;
+      EXPECT_EQ(c.content_before_commit, read("screen.txt"));
+      ASSERT_TRUE(screen->write("new", error)) << error;
+      ASSERT_TRUE(screen->commit(error)) << error;
+    }
+    screen.reset();
+    EXPECT_EQ(c.content, read("screen.txt"));
+    if (c.other) {
+      EXPECT_EQ(c.other, read("other.txt"));
+    }
+    EXPECT_EQ(expected, names());
+  }
+  name_looks_without_links = descriptor_looks_without_links = 0;
 }
 
 // What killed runs left beside a screen, and what only looks like it: a
