@@ -2,7 +2,9 @@
 // could change is refused, with the cause and its fix on standard error;
 // root's own files in root's own directories run as ever, and so does the
 // same job run as a user of its own.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,127 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
     EXPECT_EQ(ansi_screen(usual_line), top_.read("screen.ans"));
     EXPECT_EQ(mono_screen(usual_line), top_.read("screen.txt"));
   }
+}
+
+// Where any user may hard-link any file (fs.protected_hardlinks=0), a
+// second name proves nothing of who made it. nobody's links to root's
+// files, made with the setting at 0 for that moment.
+class RootJobHardLinks : public RootJob {
+ protected:
+  void SetUp() override {
+    RootJob::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Root's files in a directory anyone may enter, that only root may read
+    // or write, and a shared directory like /tmp.
+    directory("vault", 0, 0755);
+    file("vault/shadow", 0, 0600, "root:$6$hash:19000:0:99999:7:::\r\n");
+    file("vault/M.TXT", 0, 0644, "old vault file\r\n");
+    file("vault/T.TXT", 0, 0644, "old vault file\r\n");
+    directory("sticky", 0, 01777);
+  }
+  // nobody's link `name` to `target`, or the test skips with the reason.
+  void link_as_nobody(const std::string& name, const std::string& target) {
+    const std::string reason = hard_link(name, target, nobody_);
+    if (!reason.empty()) GTEST_SKIP() << "cannot make nobody's hard link: " << reason;
+  }
+  std::string links_refused(const std::string& name) const {
+    return "it has 2 links, and a root run trusts no file that another user may have linked in: remove its other "
+           "names, or make it a file of its own (cp " +
+           name + " " + name + ".new && mv " + name + ".new " + name + ")" + fix;
+  }
+};
+
+// As cron takes no crontab of several links: LINEPIK.CFG and the data
+// file of a root run are refused, with the cause and the fix.
+TEST_F(RootJobHardLinks, AFileOfSeveralLinksIsNotRead) {
+  // nobody's second name for root's secret, in the shared directory.
+  link_as_nobody("sticky/LINES.DAT", "vault/shadow");
+  if (IsSkipped()) return;
+  file("job/LINEPIK.CFG", 0, 0644, config(at("sticky/LINES.DAT"), at("screen.ans"), at("screen.txt")));
+  ProgramRun run = run_in("job");
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot open data file " + at("sticky/LINES.DAT") + ": " + links_refused(at("sticky/LINES.DAT")) +
+                "\n",
+            run.err);
+  EXPECT_FALSE(top_.exists("screen.ans"));
+  EXPECT_FALSE(top_.exists("screen.txt"));
+
+  // Root's own LINEPIK.CFG with a second name, as cron refuses it too.
+  file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", at("screen.ans"), at("screen.txt")));
+  fs::create_hard_link(at("job/LINEPIK.CFG"), at("job/LINEPIK.OLD"));
+  run = run_in("job");
+  EXPECT_EQ(plain_banner + config_failure, run.out);
+  EXPECT_EQ("linepik: cannot open LINEPIK.CFG: " + links_refused("LINEPIK.CFG") + "\n", run.err);
+  EXPECT_FALSE(top_.exists("screen.ans"));
+
+  // Its fix: a file of its own.
+  fs::remove(at("job/LINEPIK.OLD"));
+  run = run_in("job");
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+  EXPECT_EQ("", run.err);
+}
+
+// A screen of several links in a directory another user may write is
+// never written through: a regular one is replaced by a new file, whatever
+// its other names lead to; anything else is refused.
+TEST_F(RootJobHardLinks, AScreenOfSeveralLinksInAnotherUsersDirectoryIsReplaced) {
+  struct Case {
+    const char* what;
+    std::string link;     // made by nobody, to `target`
+    std::string target;
+    std::string screen;   // the MONO screen named in LINEPIK.CFG
+    std::string written;  // the file that holds the screen afterwards
+    uid_t owner;          // of `written`: the replaced file's
+  } const cases[] = {
+      {"nobody's second name for root's file, as the screen", "kiosk/M.TXT", "vault/M.TXT", at("kiosk/M.TXT"),
+       "kiosk/M.TXT", 0},
+      {"nobody's second name for nobody's own file", "kiosk/other.txt", "kiosk/own.txt", at("kiosk/own.txt"),
+       "kiosk/own.txt", nobody_},
+      {"root's link to nobody's second name for root's file", "kiosk/T.TXT", "vault/T.TXT", at("job/screen.lnk"),
+       "kiosk/T.TXT", 0},
+  };
+  file("kiosk/own.txt", nobody_, 0644, "old own file\r\n");
+  link("job/screen.lnk", at("kiosk/T.TXT"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link_as_nobody(c.link, c.target);
+    if (IsSkipped()) return;
+    const std::string before = top_.read(c.target);
+    file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", "", c.screen));
+    const ProgramRun run = run_in("job");
+    EXPECT_EQ(plain_banner + lf_lines({mono_finished_line, "", done_line}), run.out);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(mono_screen(usual_line), top_.read(c.written));
+    EXPECT_EQ(before, top_.read(c.target == c.written ? c.link : c.target)) << "written through its other name";
+    struct stat written {};
+    ASSERT_EQ(0, ::stat(at(c.written).c_str(), &written));
+    EXPECT_EQ(1u, written.st_nlink);
+    EXPECT_EQ(c.owner, written.st_uid);
+  }
+  EXPECT_EQ("old vault file\r\n", top_.read("vault/M.TXT"));
+  EXPECT_EQ("old vault file\r\n", top_.read("vault/T.TXT"));
+  EXPECT_TRUE(fs::is_symlink(at("job/screen.lnk")));
+}
+
+TEST_F(RootJobHardLinks, AFifoOfSeveralLinksInAnotherUsersDirectoryIsRefused) {
+  ASSERT_EQ(0, ::mkfifo(at("kiosk/fifo").c_str(), 0666));
+  ASSERT_EQ(0, ::chown(at("kiosk/fifo").c_str(), nobody_, nogroup_));
+  link_as_nobody("kiosk/second", "kiosk/fifo");
+  if (IsSkipped()) return;
+  // A reader, so that only the links can refuse the FIFO.
+  const int reader = ::open(at("kiosk/fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", at("kiosk/second"), ""));
+  const ProgramRun run = run_in("job");
+  char byte = 0;
+  const ssize_t read = ::read(reader, &byte, 1);
+  ::close(reader);
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot create ANSI screen file " + at("kiosk/second") +
+                ": it has 2 links in a directory that other users may write, and a root run writes through no name "
+                "there that could be another file's: remove its other names, or run the job as a user of its own\n",
+            run.err);
+  EXPECT_LE(read, 0) << "written into the FIFO";
 }
 
 // The fix the causes name: nobody's job in nobody's directory, run as nobody.

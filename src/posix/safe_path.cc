@@ -330,6 +330,16 @@ bool trusted_file(const WalkedPath& path, const struct stat& file, std::string& 
             own_user_fix;
     return false;
   }
+  // A second name may be another user's, made where the system lets any
+  // user hard-link any file (fs.protected_hardlinks=0): a link to a file
+  // root alone may read would show it on a screen.
+  if (file.st_nlink > 1) {
+    error = "it has " + std::to_string(file.st_nlink) +
+            " links, and a root run trusts no file that another user may have linked in: remove its other names, "
+            "or make it a file of its own (cp " + name + " " + name + ".new && mv " + name + ".new " + name + ")" +
+            own_user_fix;
+    return false;
+  }
   if (!keeps_entry(path.directory_status, file)) {
     error = untrusted_directory(shown(path.directory_name), path.directory_status, name, file);
     return false;

@@ -24,8 +24,8 @@ enum class PathTrust {
   // The same, and for a root run also: every directory on the way (for a
   // relative name the current directory and its ancestors too) is
   // writable by root alone, or sticky with the entry root's; and the file
-  // itself is root's and not writable by group or others. LINEPIK.CFG and
-  // the data file decide what root writes and shows.
+  // itself is root's, of one link, and not writable by group or others.
+  // LINEPIK.CFG and the data file decide what root writes and shows.
   root_owned,
 };
 
@@ -67,8 +67,9 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
 // kernel link, which the kernel resolves. -1 with errno set on failure.
 int open_leaf(const WalkedPath& path, int flags, mode_t mode = 0);
 
-// For a walk that checks owners: the opened file is root's, writable by
-// no group or other user, in a directory that lets no one else replace it.
+// For a walk that checks owners: the opened file is root's, of one link,
+// writable by no group or other user, in a directory that lets no one else
+// replace it.
 bool trusted_file(const WalkedPath& path, const struct stat& file, std::string& error);
 
 }  // namespace linepik

@@ -5,17 +5,62 @@
 // with the owner and the mode given. Its group is root's for root's
 // entries and the user nobody's group for anyone else's.
 
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "support/temp_dir.h"
 
 namespace linepik::testing {
+
+// fs.protected_hardlinks at 0 while it lives, then put back as it was:
+// any user may then hard-link any file, as on a system without systemd's
+// defaults. Other programs on the machine see it too, so it is held only
+// for the moment a link is made. `reason` tells why it could not be set.
+class HardLinksForAnyone {
+ public:
+  HardLinksForAnyone() {
+    const int fd = ::open(setting, O_RDONLY | O_CLOEXEC);
+    const ssize_t count = fd >= 0 ? ::read(fd, &old_, 1) : -1;
+    if (fd >= 0) ::close(fd);
+    if (count != 1) {
+      reason = std::string("cannot read ") + setting + ": " + std::strerror(errno);
+    } else if (!put('0')) {
+      reason = std::string("cannot set ") + setting + " to 0: " + std::strerror(errno);
+    } else {
+      set_ = true;
+    }
+  }
+  ~HardLinksForAnyone() {
+    if (set_) {
+      EXPECT_TRUE(put(old_)) << setting << " could not be put back to " << old_ << ": " << std::strerror(errno);
+    }
+  }
+  HardLinksForAnyone(const HardLinksForAnyone&) = delete;
+  HardLinksForAnyone& operator=(const HardLinksForAnyone&) = delete;
+
+  std::string reason;  // empty once set
+
+ private:
+  static constexpr const char* setting = "/proc/sys/fs/protected_hardlinks";
+  static bool put(char value) {
+    const int fd = ::open(setting, O_WRONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && ::write(fd, &value, 1) == 1;
+    if (fd >= 0) ::close(fd);
+    return written;
+  }
+  char old_ = '1';
+  bool set_ = false;
+};
 
 class OwnedTree : public ::testing::Test {
  protected:
@@ -42,6 +87,26 @@ class OwnedTree : public ::testing::Test {
   void link(const std::string& name, const std::string& target, uid_t owner) const {
     fs::create_symlink(target, at(name));
     own_link(name, owner);
+  }
+  // A hard link `name` to `target`, made by `owner` as any user can where
+  // fs.protected_hardlinks is 0; the reason, when it cannot be made.
+  std::string hard_link(const std::string& name, const std::string& target, uid_t owner) const {
+    const std::string from = at(target);
+    const std::string to = at(name);
+    const gid_t group = group_of(owner);
+    const HardLinksForAnyone anyone;
+    if (!anyone.reason.empty()) return anyone.reason;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(owner) != 0) ::_exit(125);
+      ::_exit(::link(from.c_str(), to.c_str()) == 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return "cannot start the user's process";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      return "uid " + std::to_string(owner) + " cannot link " + from + ": " + std::strerror(WEXITSTATUS(status));
+    }
+    return "";
   }
   void own_link(const std::string& name, uid_t owner) const {
     ASSERT_EQ(0, ::lchown(at(name).c_str(), owner, group_of(owner)));
