@@ -149,9 +149,8 @@ class RootJobHardLinks : public RootJob {
     if (!reason.empty()) GTEST_SKIP() << "cannot make nobody's hard link: " << reason;
   }
   std::string links_refused(const std::string& name) const {
-    return "it has 2 links, and a root run trusts no file that another user may have linked in: remove its other "
-           "names, or make it a file of its own (cp " +
-           name + " " + name + ".new && mv " + name + ".new " + name + ")" + fix;
+    return "it has 2 links, and a root run trusts no file that another user may have linked in: remove the names "
+           "it should not have (find / -xdev -samefile " + name + ")" + fix;
   }
 };
 

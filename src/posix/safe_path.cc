@@ -335,9 +335,8 @@ bool trusted_file(const WalkedPath& path, const struct stat& file, std::string& 
   // root alone may read would show it on a screen.
   if (file.st_nlink > 1) {
     error = "it has " + std::to_string(file.st_nlink) +
-            " links, and a root run trusts no file that another user may have linked in: remove its other names, "
-            "or make it a file of its own (cp " + name + " " + name + ".new && mv " + name + ".new " + name + ")" +
-            own_user_fix;
+            " links, and a root run trusts no file that another user may have linked in: remove the names it "
+            "should not have (find / -xdev -samefile " + name + ")" + own_user_fix;
     return false;
   }
   if (!keeps_entry(path.directory_status, file)) {
