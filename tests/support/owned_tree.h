@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,10 +26,18 @@ namespace linepik::testing {
 // fs.protected_hardlinks at 0 while it lives, then put back as it was:
 // any user may then hard-link any file, as on a system without systemd's
 // defaults. Other programs on the machine see it too, so it is held only
-// for the moment a link is made. `reason` tells why it could not be set.
+// for the moment a link is made; and tests run side by side take turns
+// under a lock, else one could take another's 0 for the value to put
+// back. `reason` tells why it could not be set.
 class HardLinksForAnyone {
  public:
   HardLinksForAnyone() {
+    const std::string lock = (fs::temp_directory_path() / "linepik-protected-hardlinks.lock").string();
+    turn_ = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (turn_ < 0 || ::flock(turn_, LOCK_EX) != 0) {
+      reason = "cannot lock " + lock + ": " + std::strerror(errno);
+      return;
+    }
     const int fd = ::open(setting, O_RDONLY | O_CLOEXEC);
     const ssize_t count = fd >= 0 ? ::read(fd, &old_, 1) : -1;
     if (fd >= 0) ::close(fd);
@@ -44,6 +53,7 @@ class HardLinksForAnyone {
     if (set_) {
       EXPECT_TRUE(put(old_)) << setting << " could not be put back to " << old_ << ": " << std::strerror(errno);
     }
+    if (turn_ >= 0) ::close(turn_);  // the lock goes with it
   }
   HardLinksForAnyone(const HardLinksForAnyone&) = delete;
   HardLinksForAnyone& operator=(const HardLinksForAnyone&) = delete;
@@ -58,6 +68,7 @@ class HardLinksForAnyone {
     if (fd >= 0) ::close(fd);
     return written;
   }
+  int turn_ = -1;
   char old_ = '1';
   bool set_ = false;
 };
