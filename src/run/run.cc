@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <optional>
 
@@ -15,6 +14,7 @@
 #include "config/colour.h"
 #include "config/read_settings.h"
 #include "run/banner.h"
+#include "run/memory_reserve.h"
 #include "run/palette.h"
 #include "screens/prepare_text.h"
 #include "screens/screen_files.h"
@@ -164,37 +164,6 @@ void report_failure(Console& console, Failure failure) {
 
 // The pause that ends every run.
 void finish(Console& console) { console.pause_seconds(3); }
-
-// Memory held back for the end of a run. The first allocation that fails
-// gives it back and fails, so that the failure can still be thrown, its
-// message shown and its cause written, however little memory is left.
-class MemoryReserve {
- public:
-  // malloc, not a nothrow new: that one throws inside, and a throw with no
-  // memory left ends the process.
-  MemoryReserve() : previous_(std::set_new_handler(release)) { reserve_ = std::malloc(reserve_size); }
-  ~MemoryReserve() {
-    std::set_new_handler(previous_);
-    std::free(reserve_);
-    reserve_ = nullptr;
-  }
-  bool held() const { return reserve_ != nullptr; }
-  MemoryReserve(const MemoryReserve&) = delete;
-  MemoryReserve& operator=(const MemoryReserve&) = delete;
-
- private:
-  static constexpr std::size_t reserve_size = 16 * 1024;
-  static inline void* reserve_ = nullptr;
-
-  static void release() {
-    std::free(reserve_);
-    reserve_ = nullptr;
-    std::set_new_handler(nullptr);
-    throw std::bad_alloc();
-  }
-
-  std::new_handler previous_;
-};
 
 // The message of the handler in force, if one is, then the cause. A failure
 // while they are shown (memory exhausted again) ends the report, not the run.

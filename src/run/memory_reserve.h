@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace linepik {
+
+// Memory held back for the end of a run. The first allocation that fails
+// gives it back and fails, so that the failure can still be thrown, its
+// message shown and its cause written, however little memory is left.
+class MemoryReserve {
+ public:
+  MemoryReserve();
+  ~MemoryReserve();
+  bool held() const { return reserve_ != nullptr; }
+  MemoryReserve(const MemoryReserve&) = delete;
+  MemoryReserve& operator=(const MemoryReserve&) = delete;
+
+ private:
+  static constexpr std::size_t reserve_size = 16 * 1024;
+  static inline void* reserve_ = nullptr;
+
+  // The new handler while the reserve is held.
+  static void release();
+
+  std::new_handler previous_;
+};
+
+}  // namespace linepik
