@@ -10,13 +10,11 @@ MemoryReserve::MemoryReserve() : previous_(std::set_new_handler(release)) { rese
 
 MemoryReserve::~MemoryReserve() {
   std::set_new_handler(previous_);
-  std::free(reserve_);
-  reserve_ = nullptr;
+  std::free(reserve_.exchange(nullptr));
 }
 
 void MemoryReserve::release() {
-  std::free(reserve_);
-  reserve_ = nullptr;
+  std::free(reserve_.exchange(nullptr));
   std::set_new_handler(nullptr);
   throw std::bad_alloc();
 }
