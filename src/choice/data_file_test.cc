@@ -18,6 +18,22 @@ struct LineCase {
   std::vector<std::string> lines;
 };
 
+// A kept LF at byte 4031 and a CR at byte 4032, line 2 blank, in 8,064
+// bytes: the scan takes the plain text from byte 4032 on at once, and two
+// parts meet there. The CR is line 3's, not a line end.
+LineCase kept_cr_at_a_part_boundary() {
+  const std::string third = std::string(4028, 'x') + "\n\r" + std::string(1000, 'y');
+  LineCase c{"kept LF and CR at a part boundary", "a\r\r" + third + "\r\n", {"a", "", third}};
+  const std::string more(61, 'm');
+  while (c.bytes.size() + 2 * (more.size() + 2) < 8064) {
+    c.bytes += more + "\r\n";
+    c.lines.push_back(more);
+  }
+  c.lines.push_back(std::string(8064 - c.bytes.size() - 2, 'z'));
+  c.bytes += c.lines.back() + "\r\n";
+  return c;
+}
+
 const LineCase line_cases[] = {
     {"empty", ""s, {}},
     {"Ctrl-Z first", "\x1a" "A\r\n"s, {}},
@@ -36,14 +52,22 @@ const LineCase line_cases[] = {
     {"Ctrl-Z hides the rest", "A\r\n\x1a" "B\r\n"s, {"A"}},
     {"Ctrl-Z after CR", "A\r\x1a\n"s, {"A"}},
     {"bytes kept", "  \t\x80\xff x  \r\n"s, {"  \t\x80\xff x  "}},
+    kept_cr_at_a_part_boundary(),
 };
 
-// The lines of the file as count_lines and read_line_at see them.
-std::vector<std::string> lines_of(FakeFiles& fake) {
+// The lines of the file as count_lines, in `parts` parts, and read_line_at
+// see them; a line counted that cannot be read stands as its cause.
+std::vector<std::string> lines_of(FakeFiles& fake, std::size_t parts = 1) {
   DataFile data = open_data_file(fake, "d");
-  const int count = count_lines(data).lines;
+  const int count = count_lines(data, parts).lines;
   std::vector<std::string> lines;
-  for (int n = 1; n <= count; ++n) lines.push_back(read_line_at(data, static_cast<std::int16_t>(n)));
+  for (int n = 1; n <= count; ++n) {
+    try {
+      lines.push_back(read_line_at(data, static_cast<std::int16_t>(n)));
+    } catch (const StageError& error) {
+      lines.push_back(std::string("no line: ") + error.what());
+    }
+  }
   return lines;
 }
 
@@ -69,15 +93,20 @@ std::vector<std::string> visited(FakeFiles& fake, std::int64_t last = 1000) {
   return lines;
 }
 
-// The run's count and fetch, and the checker's visit, cut every file alike.
+// The run's count, whole or in two parts, and its fetch, and the
+// checker's visit, cut every file alike, read in pieces of any size.
 TEST(DataFile, LineRule) {
   for (const auto& c : line_cases) {
-    for (const std::size_t largest_read : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {
+    for (const std::size_t largest_read : {std::size_t{1}, std::size_t{2}, std::size_t{512}, std::size_t{1} << 20}) {
       SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(largest_read));
       FakeFiles fake;
       fake.contents["d"] = c.bytes;
       fake.largest_read = largest_read;
-      EXPECT_EQ(c.lines, lines_of(fake));
+      for (const std::size_t parts : {std::size_t{1}, std::size_t{2}}) {
+        const std::vector<std::string> lines = lines_of(fake, parts);
+        EXPECT_EQ(c.lines.size(), lines.size()) << "lines counted, parts: " << parts;
+        EXPECT_EQ(c.lines, lines) << "parts: " << parts;
+      }
       EXPECT_EQ(c.lines, visited(fake));
       EXPECT_EQ(0, fake.open_now);
     }
