@@ -53,8 +53,13 @@ TEST(ScreenFiles, MonoScreenByteForByte) {
   EXPECT_EQ(190u, fake.contents["s.txt"].size());
   EXPECT_TRUE(fake.contents["s.txt"].ends_with(crlf_lines(std::vector<std::string>(8))));
 
-  write_mono_screen(fake, screens("", "s.txt", "  spaced \t"), texts, warnings);
-  EXPECT_EQ(mono_screen(centred_line, "  spaced \t"), fake.contents["s.txt"]);
+  // The first line as configured, untrimmed: spaces at either end, TABs,
+  // nothing but spaces.
+  for (const std::string first_line : {"  spaced \t", "\tspaced  ", "   "}) {
+    SCOPED_TRACE("first line \"" + first_line + "\"");
+    write_mono_screen(fake, screens("", "s.txt", first_line), texts, warnings);
+    EXPECT_EQ(mono_screen(centred_line, first_line), fake.contents["s.txt"]);
+  }
 }
 
 TEST(ScreenFiles, ControlBytesInTextsAreWrittenUnchanged) {
