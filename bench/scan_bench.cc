@@ -67,7 +67,7 @@ void count_file_byte_by_byte(benchmark::State& state) {
   fake.contents["DATA"] = content_of(Shape::crlf, file_size);
   for (auto _ : state) {
     DataFile data = open_data_file(fake, "DATA");
-    LineReader reader{make_byte_reader(*data.file, data.name, 512)};
+    LineReader reader = make_line_reader(*data.file, data.name, 512);
     std::int64_t lines = 0;
     for (; !at_end(reader); ++lines) read_line(reader);
     benchmark::DoNotOptimize(lines);

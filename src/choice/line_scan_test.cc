@@ -52,7 +52,7 @@ Outcome reference_count(const std::string& content, const Feed& feed, std::size_
   fill(fake, content, feed);
   try {
     DataFile data = open_data_file(fake, "DATA");
-    LineReader reader{make_byte_reader(*data.file, data.name, block_size)};
+    LineReader reader = make_line_reader(*data.file, data.name, block_size);
     std::int64_t lines = 0;
     Found found;
     while (!at_end(reader)) {
@@ -428,7 +428,7 @@ TEST(ReadLineAtDifferential, SameLinesAsTheReader) {
     FakeFiles reference_files;
     reference_files.contents["DATA"] = content;
     DataFile reference = open_data_file(reference_files, "DATA");
-    LineReader reader{make_byte_reader(*reference.file, reference.name, 512)};
+    LineReader reader = make_line_reader(*reference.file, reference.name, 512);
     std::vector<Text> lines;
     try {
       while (!at_end(reader) && lines.size() < 1001) lines.push_back(read_line(reader));
@@ -471,7 +471,7 @@ TEST(ReadLineAtDifferential, AfterACountInPartsStartsAtAPart) {
     FakeFiles reference_files;
     reference_files.contents["DATA"] = content;
     DataFile reference = open_data_file(reference_files, "DATA");
-    LineReader reader{make_byte_reader(*reference.file, reference.name, 512)};
+    LineReader reader = make_line_reader(*reference.file, reference.name, 512);
     std::vector<Text> lines;
     while (!at_end(reader) && lines.size() < 1000) lines.push_back(read_line(reader));
     for (const std::size_t parts : {2u, 5u, 8u}) {
