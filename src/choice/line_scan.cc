@@ -134,10 +134,11 @@ std::size_t nth_bit(std::uint64_t bits, std::int64_t k) {
 // Bytes compared as vectors; the compiler picks the instructions.
 using Bytes16 [[gnu::vector_size(16)]] = unsigned char;
 
-// How a scan goes over the words: all of them, up to a line end, or up to
-// the end of the open line collecting it.
-struct ToTheEnd {
-  std::int64_t stop_after_lines = -1;
+// Where a scan stops: after the line end that brings lines_ended to
+// `stop_after_lines`, or, with `line` set, after the end of the open line,
+// whose bytes it appends to `line`; with neither, at the end of the bytes.
+struct ScanStop {
+  std::int64_t stop_after_lines = -1;  // -1 for none
   Text* line = nullptr;
 };
 
@@ -234,7 +235,7 @@ template <typename Bytes>
 // `masks` reads one word for the kind of processor; Bytes is its vector.
 template <ByteMasks (*masks)(const char*), typename Bytes>
 [[gnu::always_inline]] inline std::size_t scan_words(LineScan& scan, const char* bytes, std::size_t size,
-                                                     ToTheEnd to) {
+                                                     ScanStop to) {
   // A copy the compiler can keep in registers: the bytes may not alias it.
   LineScan now = scan;
   // A line being collected needs its bytes: no plain stretch then.
@@ -322,11 +323,11 @@ using Bytes32 [[gnu::vector_size(32)]] = unsigned char;
 // with AVX2 (and the bit instructions that come with it), that is used.
 // Flattened: the word masks inline only into a function built for AVX2.
 [[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] std::size_t scan_avx2(LineScan& scan, const char* bytes,
-                                                                    std::size_t size, ToTheEnd to) {
+                                                                    std::size_t size, ScanStop to) {
   return scan_words<masks_avx2, Bytes32>(scan, bytes, size, to);
 }
 
-std::size_t scan_sse2(LineScan& scan, const char* bytes, std::size_t size, ToTheEnd to) {
+std::size_t scan_sse2(LineScan& scan, const char* bytes, std::size_t size, ScanStop to) {
   return scan_words<masks_sse2, Bytes16>(scan, bytes, size, to);
 }
 
@@ -348,7 +349,7 @@ std::size_t scan_sse2(LineScan& scan, const char* bytes, std::size_t size, ToThe
 }
 #endif
 
-std::size_t scan(LineScan& scan, std::string_view bytes, ToTheEnd to) {
+std::size_t scan(LineScan& scan, std::string_view bytes, ScanStop to) {
 #if defined(LINEPIK_SCAN_SSE2)
   constexpr bool avx2 = false;
 #else
@@ -384,7 +385,7 @@ std::uint64_t lane_bits(Bytes16 lanes) {
   return m;
 }
 
-std::size_t scan(LineScan& scan, std::string_view bytes, ToTheEnd to) {
+std::size_t scan(LineScan& scan, std::string_view bytes, ScanStop to) {
   return scan_words<masks_portable, Bytes16>(scan, bytes.data(), bytes.size(), to);
 }
 #endif

@@ -42,10 +42,11 @@ inline std::optional<unsigned char> read_byte(ByteReader& reader) {
 // right after a read_byte that gave a byte.
 void give_back(ByteReader& reader);
 
-// The line-end step of both the configuration's field rule and the data
-// file's line rule: a CR ends a line, together with an LF straight after
-// it, unless it comes straight after an LF. `after_lf` carries the byte
-// before from one call to the next. True when `byte` ended a line.
+// The line-end step of the configuration's field rule (read_field): a CR
+// ends a line, together with an LF straight after it, unless it comes
+// straight after an LF. `after_lf` carries the byte before from one call
+// to the next. True when `byte` ended a line. The data file's lines end
+// alike, but the scan of choice/line_scan.cc cuts them, not this.
 bool ends_line(ByteReader& reader, unsigned char byte, bool& after_lf);
 
 }  // namespace linepik

@@ -17,8 +17,9 @@ inline constexpr std::string_view utf8_to_cp437_hint = "iconv -f UTF-8 -t CP437/
 inline constexpr std::string_view lf_to_crlf_hint = "unix2dos";
 
 // The first byte below 0x20 or 0x7F (DEL) in the text, if any: ESC and its
-// kin reach the ANSI screen raw and act on the display. `allowed` is a
-// control byte that the caller reports some other way, or NUL for none.
+// kin reach the ANSI screen raw and act on the display. The control bytes
+// in `allowed`, which the caller reports some other way, are passed over;
+// by default none is.
 std::optional<unsigned char> first_control_byte(std::string_view text, std::string_view allowed = {});
 
 }  // namespace linepik

@@ -1,5 +1,8 @@
 #pragma once
 
+// The console of a run whose output is a file or a pipe, and the
+// diagnostics that every run writes to standard error.
+
 #include "common/platform.h"
 
 namespace linepik {
