@@ -593,6 +593,28 @@ TEST_F(AsRoot, AScreenTheUserMayNotWriteIsRefusedInADirectoryItMayWrite) {
   EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));
 }
 
+// A directory the user may write and enter but not read cannot be opened
+// to be synced: the screens are in place, and the run says that they may
+// not be on the disk yet.
+TEST_F(AsRoot, ScreensInADirectoryTheUserMayNotReadAreInPlaceButUnsynced) {
+  TempDir dir;
+  prepare(dir);
+  ASSERT_EQ(0, ::chown(dir.path.c_str(), user, user));
+  ASSERT_EQ(0, ::chmod(dir.path.c_str(), 0300));
+  const ProgramRun run = run_linepik_as(dir.path, user, user);
+  ::chmod(dir.path.c_str(), 0700);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+  EXPECT_EQ(
+      "linepik: warning: ANSI screen file screen.ans is in place, but its directory could not be synced: "
+      "Permission denied\n"
+      "linepik: warning: MONO screen file screen.txt is in place, but its directory could not be synced: "
+      "Permission denied\n",
+      run.err);
+  EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));
+  EXPECT_NE(0, shown_line(dir.read("screen.txt"), false));
+}
+
 // Where no rename over the file is allowed (a sticky directory, the file
 // and the directory of other users) a file the user may write is still
 // rewritten, in place.

@@ -75,10 +75,14 @@ bool sync(int fd, std::string& error) {
 }
 
 // A rename is on the disk only once its directory is. A directory that
-// cannot be opened for reading is left unsynced: the screen is in place.
+// cannot be opened for reading (one the user may write and enter, but not
+// read) cannot be synced either.
 bool sync_directory(int directory, std::string& error) {
   const int fd = open_at_retrying(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
+  if (fd < 0) {
+    error = system_reason();
+    return false;
+  }
   const Descriptor opened(fd);
   return sync(fd, error);
 }
