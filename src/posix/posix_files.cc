@@ -12,7 +12,7 @@ std::unique_ptr<InputFile> PosixFiles::open_for_reading(const Text& name, std::s
 }
 
 std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::string& error) {
-  return create_screen_file(name, swept_directories_, error);
+  return create_screen_file(name, swept_directories_, error, calls_);
 }
 
 // Past what check_screen_file refuses, the kind of file the name leads to,

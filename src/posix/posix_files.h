@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/platform.h"
+#include "posix/posix_screen_file.h"
 #include "posix/safe_path.h"
 
 namespace linepik {
@@ -8,6 +9,9 @@ namespace linepik {
 // Files on the POSIX file system, relative names from the current directory.
 class PosixFiles final : public Files {
  public:
+  PosixFiles() : calls_(system_calls_) {}
+  // A test's stand-in for the calls that put screens in place.
+  explicit PosixFiles(ScreenCalls& calls) : calls_(calls) {}
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
   ScreenTarget check_screen(const Text& name, std::string& error) override;
@@ -17,6 +21,8 @@ class PosixFiles final : public Files {
   // and create_screen_file.
   SeenDirectories trusted_directories_;
   SeenDirectories swept_directories_;
+  ScreenCalls system_calls_;
+  ScreenCalls& calls_;
 };
 
 }  // namespace linepik

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -18,35 +19,60 @@
 #include "common/wait_bound.h"
 #include "posix/descriptor.h"
 #include "posix/linux_calls.h"
+#include "posix/posix_clock.h"
 #include "posix/safe_path.h"
 
 namespace linepik {
 namespace {
 
-using Deadline = std::chrono::steady_clock::time_point;
+using std::chrono::milliseconds;
 
-Deadline wait_deadline() { return std::chrono::steady_clock::now() + screen_wait_bound; }
+// A screen's wait for whatever holds its file, in steps of 10 ms, until
+// screen_wait_bound has passed by the steady clock or by the steps
+// counted: a faked time of day can freeze the steady clock along with it,
+// while each step still takes its time.
+class HolderWait {
+ public:
+  explicit HolderWait(ScreenCalls& calls) : calls_(calls), end_(calls.now() + screen_wait_bound) {}
 
-int milliseconds_left(Deadline deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() <= 0 ? 0 : static_cast<int>(left.count());
-}
-
-// Until the descriptor takes bytes again; false once the deadline passes.
-// An error or a hang-up counts as ready: the next write reports it.
-bool wait_writable(int fd, Deadline deadline) {
-  while (true) {
-    const int left = milliseconds_left(deadline);
-    if (left == 0) return false;
-    pollfd ready{fd, POLLOUT, 0};
-    const int count = ::poll(&ready, 1, left);
-    if (count > 0 || (count < 0 && errno != EINTR)) return true;
+  // One pause; false, with none, once the bound has passed.
+  bool pause() {
+    const milliseconds step = next_step();
+    if (step.count() == 0) return false;
+    calls_.pause(step);
+    waited_ += step;
+    return true;
   }
-}
+
+  // Until `fd` takes bytes again; false once the bound has passed. An
+  // error or a hang-up counts as ready: the next write reports it.
+  bool until_writable(int fd) {
+    while (true) {
+      const milliseconds step = next_step();
+      if (step.count() == 0) return false;
+      const int count = calls_.wait_writable(fd, static_cast<int>(step.count()));
+      if (count > 0 || (count < 0 && errno != EINTR)) return true;
+      // A step counts whole, also one a signal cut short: signals over and
+      // over under a frozen clock end the wait, never keep it going.
+      waited_ += step;
+    }
+  }
+
+ private:
+  milliseconds next_step() const {
+    const auto by_clock = std::chrono::duration_cast<milliseconds>(end_ - calls_.now());
+    const milliseconds by_count = screen_wait_bound - waited_;
+    return std::max(milliseconds(0), std::min({by_clock, by_count, milliseconds(10)}));
+  }
+
+  ScreenCalls& calls_;
+  std::chrono::steady_clock::time_point end_;
+  milliseconds waited_{0};
+};
 
 // Screens are opened without blocking, so a FIFO whose reader takes
-// nothing makes the write wait here, within the deadline, not for ever.
-bool write_all(int fd, std::string_view bytes, Deadline deadline, std::string& error) {
+// nothing makes the write wait here, within the bound, not for ever.
+bool write_all(int fd, std::string_view bytes, HolderWait& wait, std::string& error) {
   while (!bytes.empty()) {
     const ssize_t count = ::write(fd, bytes.data(), bytes.size());
     if (count > 0) {
@@ -54,7 +80,7 @@ bool write_all(int fd, std::string_view bytes, Deadline deadline, std::string& e
     } else if (count < 0 && errno == EINTR) {
       continue;
     } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!wait_writable(fd, deadline)) {
+      if (!wait.until_writable(fd)) {
         error = "its reader took nothing for " + screen_wait_bound_text();
         return false;
       }
@@ -68,8 +94,8 @@ bool write_all(int fd, std::string_view bytes, Deadline deadline, std::string& e
 }
 
 // Devices and pipes cannot be synced; that is no failure.
-bool sync(int fd, std::string& error) {
-  if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP) return true;
+bool sync(ScreenCalls& calls, int fd, std::string& error) {
+  if (calls.sync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP) return true;
   error = system_reason();
   return false;
 }
@@ -77,14 +103,14 @@ bool sync(int fd, std::string& error) {
 // A rename is on the disk only once its directory is. A directory that
 // cannot be opened for reading (one the user may write and enter, but not
 // read) cannot be synced either.
-bool sync_directory(int directory, std::string& error) {
+bool sync_directory(ScreenCalls& calls, int directory, std::string& error) {
   const int fd = open_at_retrying(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = system_reason();
     return false;
   }
   const Descriptor opened(fd);
-  return sync(fd, error);
+  return sync(calls, fd, error);
 }
 
 // A screen written whole to a temporary file beside its name, then renamed
@@ -93,8 +119,8 @@ bool sync_directory(int directory, std::string& error) {
 // Both names are in the directory that the screen's name was walked to.
 class ReplacingScreen final : public ScreenFile {
  public:
-  ReplacingScreen(Descriptor directory, std::string name)
-      : directory_(std::move(directory)), name_(std::move(name)), deadline_(wait_deadline()) {}
+  ReplacingScreen(Descriptor directory, std::string name, const HolderWait& wait, ScreenCalls& calls)
+      : directory_(std::move(directory)), name_(std::move(name)), wait_(wait), calls_(calls) {}
   ~ReplacingScreen() override {
     if (!temporary_.empty()) ::unlinkat(directory_.get(), temporary_.c_str(), 0);
   }
@@ -109,19 +135,19 @@ class ReplacingScreen final : public ScreenFile {
   }
 
   bool write(std::string_view bytes, std::string& error) override {
-    return write_all(fd_.get(), bytes, deadline_, error);
+    return write_all(fd_.get(), bytes, wait_, error);
   }
 
   bool commit(std::string& error) override {
-    if (!sync(fd_.get(), error)) return false;
-    if (!fd_.close() || ::renameat(directory_.get(), temporary_.c_str(), directory_.get(), name_.c_str()) != 0) {
+    if (!sync(calls_, fd_.get(), error)) return false;
+    if (!fd_.close() || calls_.rename(directory_.get(), temporary_.c_str(), name_.c_str()) != 0) {
       error = system_reason();
       return false;
     }
     temporary_.clear();
     // In place from here on, whatever the directory's sync gives.
     std::string reason;
-    if (!sync_directory(directory_.get(), reason)) unsynced_ = "its directory could not be synced: " + reason;
+    if (!sync_directory(calls_, directory_.get(), reason)) unsynced_ = "its directory could not be synced: " + reason;
     return true;
   }
 
@@ -133,22 +159,24 @@ class ReplacingScreen final : public ScreenFile {
   std::string temporary_;  // empty once renamed
   std::string unsynced_;
   Descriptor fd_;
-  Deadline deadline_;
+  HolderWait wait_;
+  ScreenCalls& calls_;
 };
 
 // Written straight into the file the name leads to: links, devices and
 // FIFOs keep working. Regular files are locked and emptied at creation.
 class InPlaceScreen final : public ScreenFile {
  public:
-  InPlaceScreen(Descriptor fd, Deadline deadline) : fd_(std::move(fd)), deadline_(deadline) {}
+  InPlaceScreen(Descriptor fd, const HolderWait& wait, ScreenCalls& calls)
+      : fd_(std::move(fd)), wait_(wait), calls_(calls) {}
 
   bool write(std::string_view bytes, std::string& error) override {
-    return write_all(fd_.get(), bytes, deadline_, error);
+    return write_all(fd_.get(), bytes, wait_, error);
   }
 
   // A screen must be on the disk when the run says it is finished.
   bool commit(std::string& error) override {
-    if (!sync(fd_.get(), error)) return false;
+    if (!sync(calls_, fd_.get(), error)) return false;
     if (!fd_.close()) {
       error = system_reason();
       return false;
@@ -158,7 +186,8 @@ class InPlaceScreen final : public ScreenFile {
 
  private:
   Descriptor fd_;
-  Deadline deadline_;
+  HolderWait wait_;
+  ScreenCalls& calls_;
 };
 
 // A temporary in the screen's directory, so that the rename stays on one
@@ -207,7 +236,8 @@ void remove_stale_temporaries(int at, const char* directory) {
 // (root), else at least its group where the user is a member of it.
 // `directory_refused` tells that the directory may not be written.
 std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct stat* old, SeenDirectories& swept,
-                                           std::string& error, bool& directory_refused) {
+                                           const HolderWait& wait, ScreenCalls& calls, std::string& error,
+                                           bool& directory_refused) {
   // Everything that allocates comes first: once the temporary exists,
   // nothing may throw before the screen owns its descriptor and its name.
   Descriptor directory(::dup(path.directory.get()));
@@ -215,7 +245,7 @@ std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct 
     error = system_reason();
     return nullptr;
   }
-  auto screen = std::make_unique<ReplacingScreen>(std::move(directory), path.leaf);
+  auto screen = std::make_unique<ReplacingScreen>(std::move(directory), path.leaf, wait, calls);
   if (!swept.contains(path.directory_status)) {
     swept.add(path.directory_status);
     remove_stale_temporaries(screen->directory(), ".");
@@ -260,19 +290,17 @@ bool root_in_shared_directory(const WalkedPath& path) {
 
 // Two runs never interleave in one file: each holds the lock from before
 // the file is emptied until it is closed.
-bool lock_within(int fd, Deadline deadline, std::string& error) {
+bool lock_within(int fd, HolderWait& wait, std::string& error) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
       error = "cannot lock it: " + system_reason();
       return false;
     }
-    if (milliseconds_left(deadline) == 0) {
+    if (!wait.pause()) {
       error = "another writer held its lock for " + screen_wait_bound_text();
       return false;
     }
-    const timespec pause{0, 10'000'000};
-    ::nanosleep(&pause, nullptr);
   }
   return true;
 }
@@ -296,14 +324,14 @@ Descriptor open_for_writing(const WalkedPath& path, int create, std::string& err
 
 // The status of the file held open, a regular file's taken under its lock:
 // what is decided on it holds until the file is emptied.
-bool hold(int fd, struct stat& held, const ScreenLooks& looks, Deadline deadline, std::string& error) {
+bool hold(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::string& error) {
   struct stat kind {};
   if (::fstat(fd, &kind) != 0) {
     error = system_reason();
     return false;
   }
-  if (S_ISREG(kind.st_mode) && !lock_within(fd, deadline, error)) return false;
-  if (looks.at_descriptor(fd, &held) != 0) {
+  if (S_ISREG(kind.st_mode) && !lock_within(fd, wait, error)) return false;
+  if (calls.look_at_descriptor(fd, &held) != 0) {
     error = system_reason();
     return false;
   }
@@ -312,13 +340,13 @@ bool hold(int fd, struct stat& held, const ScreenLooks& looks, Deadline deadline
 
 // `fd`, held and locked by hold(), written in place: a regular file is
 // emptied first. `fd` keeps the descriptor until the screen is made.
-std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& held, Deadline deadline,
-                                           std::string& error) {
+std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& held, const HolderWait& wait,
+                                           ScreenCalls& calls, std::string& error) {
   if (S_ISREG(held.st_mode) && ::ftruncate(fd.get(), 0) != 0) {
     error = system_reason();
     return nullptr;
   }
-  return std::make_unique<InPlaceScreen>(std::move(fd), deadline);
+  return std::make_unique<InPlaceScreen>(std::move(fd), wait, calls);
 }
 
 // A kernel link to one of the process's own descriptors that is a regular
@@ -327,7 +355,7 @@ std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& he
 // offset and under its append flag, and the file is never emptied. Any
 // other kernel link (a pipe, a terminal, another process's file) is opened
 // as the kernel resolves it and written in place.
-std::unique_ptr<ScreenFile> open_kernel_link(const WalkedPath& path, const ScreenLooks& looks, Deadline deadline,
+std::unique_ptr<ScreenFile> open_kernel_link(const WalkedPath& path, HolderWait& wait, ScreenCalls& calls,
                                              std::string& error) {
   const int own = own_descriptor(path.directory.get(), path.leaf);
   struct stat status {};
@@ -342,11 +370,11 @@ std::unique_ptr<ScreenFile> open_kernel_link(const WalkedPath& path, const Scree
       error = system_reason();
       return nullptr;
     }
-    return std::make_unique<InPlaceScreen>(std::move(stream), deadline);
+    return std::make_unique<InPlaceScreen>(std::move(stream), wait, calls);
   }
   Descriptor fd = open_for_writing(path, 0, error);
-  if (fd.get() < 0 || !hold(fd.get(), status, looks, deadline, error)) return nullptr;
-  return write_in_place(fd, status, deadline, error);
+  if (fd.get() < 0 || !hold(fd.get(), status, wait, calls, error)) return nullptr;
+  return write_in_place(fd, status, wait, calls, error);
 }
 
 // Whether a regular file under the name is replaced whole: one of one
@@ -368,19 +396,19 @@ constexpr int most_looks = 10;
 // One look at the name and the screen it calls for. `again` tells that the
 // file held open to be written in place had no link left: nothing was
 // written, and the name is to be looked at anew.
-std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& swept, const ScreenLooks& looks,
-                                      Deadline deadline, std::string& error, bool& again) {
+std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& swept, HolderWait& wait,
+                                      ScreenCalls& calls, std::string& error, bool& again) {
   const int directory = path.directory.get();
   const bool root_shared = root_in_shared_directory(path);
   bool directory_refused = false;
   struct stat status {};
   int create = 0;
-  if (looks.at_name(directory, path.leaf.c_str(), &status) != 0) {
+  if (calls.look_at_name(directory, path.leaf.c_str(), &status) != 0) {
     if (errno != ENOENT) {
       error = system_reason();
       return nullptr;
     }
-    if (!path.through_link || root_shared) return replace_screen(path, nullptr, swept, error, directory_refused);
+    if (!path.through_link || root_shared) return replace_screen(path, nullptr, swept, wait, calls, error, directory_refused);
     create = O_CREAT;
   } else if (replaced_whole(path, status, root_shared)) {
     // Replaced only where it could be rewritten: the user may write it.
@@ -388,7 +416,7 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
       error = system_reason();
       return nullptr;
     }
-    auto screen = replace_screen(path, &status, swept, error, directory_refused);
+    auto screen = replace_screen(path, &status, swept, wait, calls, error, directory_refused);
     // In a directory the user may not write, a file the user may write is
     // still rewritten, in place; not by root in a shared directory.
     if (screen || !directory_refused || root_shared) return screen;
@@ -396,11 +424,11 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
   }
   Descriptor fd = open_for_writing(path, create, error);
   struct stat held {};
-  if (fd.get() < 0 || !hold(fd.get(), held, looks, deadline, error)) return nullptr;
+  if (fd.get() < 0 || !hold(fd.get(), held, wait, calls, error)) return nullptr;
   // Written in place only as the file held open calls for, whatever the
   // look at the name saw.
   if (!directory_refused && replaced_whole(path, held, root_shared)) {
-    auto screen = replace_screen(path, &held, swept, error, directory_refused);
+    auto screen = replace_screen(path, &held, swept, wait, calls, error, directory_refused);
     if (screen || !directory_refused || root_shared) return screen;
     error.clear();
   }
@@ -414,10 +442,31 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
             "could be another file's: remove its other names, or run the job as a user of its own";
     return nullptr;
   }
-  return write_in_place(fd, held, deadline, error);
+  return write_in_place(fd, held, wait, calls, error);
 }
 
 }  // namespace
+
+int ScreenCalls::look_at_name(int directory, const char* name, struct stat* status) {
+  return ::fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
+}
+
+int ScreenCalls::look_at_descriptor(int fd, struct stat* status) { return ::fstat(fd, status); }
+
+int ScreenCalls::sync(int fd) { return ::fsync(fd); }
+
+int ScreenCalls::rename(int directory, const char* from, const char* to) {
+  return ::renameat(directory, from, directory, to);
+}
+
+int ScreenCalls::wait_writable(int fd, int milliseconds) {
+  pollfd ready{fd, POLLOUT, 0};
+  return ::poll(&ready, 1, milliseconds);
+}
+
+void ScreenCalls::pause(std::chrono::milliseconds span) { sleep_for(span); }
+
+std::chrono::steady_clock::time_point ScreenCalls::now() { return std::chrono::steady_clock::now(); }
 
 // A regular file of one link, or a name not there yet, is replaced whole;
 // a link's target, a file of several links, a device or a FIFO is written
@@ -425,15 +474,15 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
 // unless it is written in place: an open for writing would break another
 // program's read lease on it.
 std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories& swept, std::string& error,
-                                               const ScreenLooks& looks) {
-  const Deadline deadline = wait_deadline();
+                                               ScreenCalls& calls) {
+  HolderWait wait(calls);
   const auto path = walk_path(name, PathTrust::links, error);
   if (!path) return nullptr;
   // The process's own descriptors (/dev/stdout, /proc/self/fd/N).
-  if (path->kernel_link) return open_kernel_link(*path, looks, deadline, error);
+  if (path->kernel_link) return open_kernel_link(*path, wait, calls, error);
   for (int look = 0; look < most_looks; ++look) {
     bool again = false;
-    auto screen = screen_at(*path, swept, looks, deadline, error, again);
+    auto screen = screen_at(*path, swept, wait, calls, error, again);
     if (!again) return screen;
   }
   error = "it was replaced " + std::to_string(most_looks) + " times while it was being opened";

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -11,23 +12,34 @@
 
 namespace linepik {
 
-// The looks that decide between replacing a screen and writing it in
-// place: the system's own, unless a test stands in for them with what
-// another run's rename over the name can make them report.
-struct ScreenLooks {
-  int (*at_name)(int directory, const char* name, struct stat* status) = [](int directory, const char* name,
-                                                                            struct stat* status) {
-    return ::fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
-  };
-  int (*at_descriptor)(int fd, struct stat* status) = [](int fd, struct stat* status) { return ::fstat(fd, status); };
+// The calls of a screen that no test can arrange for real, the system's
+// own unless a test stands in for them: the looks that decide between
+// replacing a screen and writing it in place (another run's rename over
+// the name can make them report a file of no link), the syncs and the
+// rename that put a screen on the disk, in that order, and the clock and
+// pauses that a wait for a file's holder is measured by. Each returns as
+// the system call it stands for does, errno set.
+class ScreenCalls {
+ public:
+  virtual ~ScreenCalls() = default;
+  virtual int look_at_name(int directory, const char* name, struct stat* status);
+  virtual int look_at_descriptor(int fd, struct stat* status);
+  // fsync(2) of a screen's file or of its directory.
+  virtual int sync(int fd);
+  virtual int rename(int directory, const char* from, const char* to);
+  // poll(2) for `fd` to take bytes, at most `milliseconds` long.
+  virtual int wait_writable(int fd, int milliseconds);
+  virtual void pause(std::chrono::milliseconds span);
+  virtual std::chrono::steady_clock::time_point now();
 };
 
 // A screen to be written under `name`, replaced whole or written in place
 // as the file there calls for; null, with `error`, when refused. A
 // directory in `swept` has been cleared of killed runs' temporaries
 // already; one cleared now joins it.
+// The screen keeps `calls` until it goes.
 std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories& swept, std::string& error,
-                                               const ScreenLooks& looks = {});
+                                               ScreenCalls& calls);
 
 // Whether create_screen_file could write `name` now, asked without
 // creating or opening anything for writing; false, with `error`, if not.

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -155,20 +156,20 @@ TEST_F(PosixScreenFile, CreateScreen) {
 
 // Looks that report a file of no link, as while another run renames its
 // screen over the name, for the first so many looks of each kind.
-int name_looks_without_links = 0;
-int descriptor_looks_without_links = 0;
-
-int look_at_name(int directory, const char* name, struct stat* status) {
-  const int result = ::fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
-  if (result == 0 && name_looks_without_links > 0 && name_looks_without_links--) status->st_nlink = 0;
-  return result;
-}
-
-int look_at_descriptor(int fd, struct stat* status) {
-  const int result = ::fstat(fd, status);
-  if (result == 0 && descriptor_looks_without_links > 0 && descriptor_looks_without_links--) status->st_nlink = 0;
-  return result;
-}
+struct LooksWithoutLinks final : ScreenCalls {
+  int name_looks = 0;
+  int descriptor_looks = 0;
+  int look_at_name(int directory, const char* name, struct stat* status) override {
+    const int result = ScreenCalls::look_at_name(directory, name, status);
+    if (result == 0 && name_looks > 0 && name_looks--) status->st_nlink = 0;
+    return result;
+  }
+  int look_at_descriptor(int fd, struct stat* status) override {
+    const int result = ScreenCalls::look_at_descriptor(fd, status);
+    if (result == 0 && descriptor_looks > 0 && descriptor_looks--) status->st_nlink = 0;
+    return result;
+  }
+};
 
 // A file of no link is on its way out, never one of several links: a
 // plain screen is never emptied in place, and what is written in place is
@@ -191,7 +192,6 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
       {"a link's target, always renamed over once held open", Screen::through_link, 0, 100,
        "it was replaced 10 times while it was being opened", nullptr, "old", nullptr},
   };
-  const ScreenLooks looks{look_at_name, look_at_descriptor};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
@@ -204,8 +204,9 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
       fs::create_symlink("screen.txt", dir_ / "screen.lnk");
       expected = {"screen.lnk", "screen.txt"};
     }
-    name_looks_without_links = c.name_looks;
-    descriptor_looks_without_links = c.descriptor_looks;
+    LooksWithoutLinks looks;
+    looks.name_looks = c.name_looks;
+    looks.descriptor_looks = c.descriptor_looks;
     SeenDirectories swept;
     std::string error;
     auto screen = create_screen_file(path(c.screen == Screen::through_link ? "screen.lnk" : "screen.txt"), swept,
@@ -226,7 +227,175 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
     }
     EXPECT_EQ(expected, names());
   }
-  name_looks_without_links = descriptor_looks_without_links = 0;
+}
+
+// The calls that put a screen on the disk, recorded in order; the one
+// named in `failing` fails with EIO.
+struct RecordedCalls final : ScreenCalls {
+  Names made;
+  std::string failing;
+  int sync(int fd) override {
+    struct stat status {};
+    const bool directory = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    return made_as_asked(directory ? "sync directory" : "sync file") ? ScreenCalls::sync(fd) : -1;
+  }
+  int rename(int directory, const char* from, const char* to) override {
+    return made_as_asked("rename") ? ScreenCalls::rename(directory, from, to) : -1;
+  }
+  bool made_as_asked(const std::string& call) {
+    made.push_back(call);
+    if (call != failing) return true;
+    errno = EIO;
+    return false;
+  }
+};
+
+// A replaced screen is on the disk before its name leads to it, and the
+// rename is on the disk only once the directory is: a failure before the
+// rename keeps the old screen, one after it only warns.
+TEST_F(PosixScreenFile, ScreensAreSyncedRenamedAndTheirDirectorySyncedInThatOrder) {
+  const Names replacing{"sync file", "rename", "sync directory"};
+  const struct {
+    const char* what;
+    bool two_links;  // written in place
+    std::string failing;
+    Names calls;
+    bool committed;
+    std::string error;
+    std::string unsynced;
+    const char* content;
+  } cases[] = {
+      {"replaced", false, "", replacing, true, "", "", "new"},
+      {"replaced, its sync refused", false, "sync file", {"sync file"}, false, "Input/output error", "", "old"},
+      {"replaced, the rename refused", false, "rename", {"sync file", "rename"}, false, "Input/output error", "",
+       "old"},
+      {"replaced, its directory's sync refused", false, "sync directory", replacing, true, "",
+       "its directory could not be synced: Input/output error", "new"},
+      {"written in place", true, "", {"sync file"}, true, "", "", "new"},
+      {"written in place, its sync refused", true, "sync file", {"sync file"}, false, "Input/output error", "",
+       "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    put(dir_ / "screen.txt", "old");
+    if (c.two_links) fs::create_hard_link(dir_ / "screen.txt", dir_ / "other.txt");
+    RecordedCalls calls;
+    calls.failing = c.failing;
+    PosixFiles files(calls);
+    std::string error;
+    auto screen = files.create_screen(path("screen.txt"), error);
+    ASSERT_NE(nullptr, screen) << error;
+    ASSERT_TRUE(screen->write("new", error)) << error;
+    EXPECT_EQ(c.committed, screen->commit(error));
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ(c.unsynced, screen->unsynced());
+    screen.reset();
+    EXPECT_EQ(c.calls, calls.made);
+    EXPECT_EQ(c.content, read("screen.txt"));
+    const Names left = c.two_links ? Names{"other.txt", "screen.txt"} : Names{"screen.txt"};
+    EXPECT_EQ(left, names());
+  }
+}
+
+// A clock that moves only as the screen pauses, or not at all, as a faked
+// time of day can freeze it; and a holder of the screen's file that lets
+// go once the screen has paused so many times.
+struct PausedCalls final : ScreenCalls {
+  bool frozen = false;
+  int let_go_after = 0;
+  std::function<void()> let_go;
+  int pauses = 0;
+  std::chrono::milliseconds waited{0};
+  std::chrono::steady_clock::time_point time;
+
+  void pause(std::chrono::milliseconds span) override { paused(span); }
+  int wait_writable(int fd, int milliseconds) override {
+    const int ready = ScreenCalls::wait_writable(fd, 0);
+    if (ready == 0) paused(std::chrono::milliseconds(milliseconds));
+    return ready;
+  }
+  std::chrono::steady_clock::time_point now() override { return time; }
+  void paused(std::chrono::milliseconds span) {
+    ++pauses;
+    waited += span;
+    if (!frozen) time += span;
+    if (pauses == let_go_after) let_go();
+  }
+};
+
+// Another writer's lock, or a FIFO whose reader takes nothing, is waited
+// out for 10 s, in pauses of 10 ms, and no longer: by the steady clock, or
+// by the pauses counted when that clock stands still. A holder that lets
+// go within the bound gets the screen written.
+TEST_F(PosixScreenFile, AHolderOfTheFileIsWaitedOutWithinTheBoundOnly) {
+  enum class Holder { lock, fifo };
+  constexpr int past_the_bound = 1500;  // pauses: ends the wait should the bound fail
+  const struct {
+    const char* what;
+    Holder holder;
+    bool frozen;
+    int let_go_after;
+    int pauses;
+    std::string error;  // of the create for a lock, of the write for a FIFO
+  } cases[] = {
+      {"a lock let go after 3 pauses", Holder::lock, false, 3, 3, ""},
+      {"a lock held past the bound", Holder::lock, false, past_the_bound, 1000,
+       "another writer held its lock for 10 s"},
+      {"a lock held past the bound, the clock frozen", Holder::lock, true, past_the_bound, 1000,
+       "another writer held its lock for 10 s"},
+      {"a FIFO read after 3 pauses", Holder::fifo, false, 3, 3, ""},
+      {"a FIFO read by nobody past the bound", Holder::fifo, false, past_the_bound, 1000,
+       "its reader took nothing for 10 s"},
+      {"a FIFO read by nobody past the bound, the clock frozen", Holder::fifo, true, past_the_bound, 1000,
+       "its reader took nothing for 10 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    int holder = -1;
+    PausedCalls calls;
+    calls.frozen = c.frozen;
+    calls.let_go_after = c.let_go_after;
+    if (c.holder == Holder::lock) {
+      // Two links: the file is written in place, under its lock.
+      put(dir_ / "screen.txt", "old");
+      fs::create_hard_link(dir_ / "screen.txt", dir_ / "other.txt");
+      holder = ::open(path("screen.txt").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(0, ::flock(holder, LOCK_EX));
+      calls.let_go = [holder] { ::flock(holder, LOCK_UN); };
+    } else {
+      // Reader and writer at once, the pipe filled to the brim.
+      ASSERT_EQ(0, ::mkfifo(path("screen.txt").c_str(), 0600));
+      holder = ::open(path("screen.txt").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      const std::string brim(4096, 'x');
+      while (::write(holder, brim.data(), brim.size()) > 0) {
+      }
+      calls.let_go = [holder] {
+        char taken[4096];
+        while (::read(holder, taken, sizeof taken) > 0) {
+        }
+      };
+    }
+    ASSERT_GE(holder, 0);
+    PosixFiles files(calls);
+    std::string error;
+    auto screen = files.create_screen(path("screen.txt"), error);
+    const bool written = screen && screen->write("new", error) && screen->commit(error);
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ(c.error.empty(), written);
+    EXPECT_EQ(c.pauses, calls.pauses);
+    EXPECT_EQ(std::chrono::milliseconds(10 * c.pauses), calls.waited);
+    if (c.holder == Holder::lock) {
+      EXPECT_EQ(written ? "new" : "old", read("other.txt"));
+    } else if (written) {
+      char bytes[16];
+      EXPECT_EQ(3, ::read(holder, bytes, sizeof bytes));
+      EXPECT_EQ("new", std::string(bytes, 3));
+    }
+    screen.reset();
+    ::close(holder);
+  }
 }
 
 // What killed runs left beside a screen, and what only looks like it: a
