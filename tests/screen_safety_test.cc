@@ -133,19 +133,23 @@ Copy copy_of(const fs::path& file) {
   return copy;
 }
 
+// Each writer runs 25 times, then on until the reader has copied 10
+// screens one after another, however the runs and the reader are
+// scheduled: the reader copied while the writers wrote, not only before or
+// after them. 500 runs each are the most.
 TEST(ScreenSafety, AReaderCopyingTheScreenNeverSeesATornOne) {
   TempDir dir;
   prepare(dir);
   ASSERT_EQ(0, run_linepik(dir.path).status);
   std::atomic<int> writers_left{2};
+  std::atomic<int> replaced{0};  // copies of another file than the copy before
   auto write_screens = [&] {
-    for (int i = 0; i < 25; ++i) run_linepik(dir.path);
+    for (int i = 0; i < 25 || (replaced < 10 && i < 500); ++i) run_linepik(dir.path);
     --writers_left;
   };
   std::thread first(write_screens), second(write_screens);
   int copies = 0;
   int torn = 0;
-  int replaced = 0;  // copies of another file than the copy before
   for (Copy last; writers_left > 0;) {
     const Copy copy = copy_of(dir.path / "screen.ans");
     ++copies;
@@ -156,9 +160,7 @@ TEST(ScreenSafety, AReaderCopyingTheScreenNeverSeesATornOne) {
   first.join();
   second.join();
   EXPECT_EQ(0, torn) << "torn copies out of " << copies;
-  // Copies of at least 10 of the 50 screens, one after another: the reader
-  // copied while the writers wrote, not only before or after them.
-  EXPECT_GE(replaced, 10) << "screens replaced between copies, out of " << copies << " copies";
+  EXPECT_GE(replaced.load(), 10) << "screens replaced between copies, out of " << copies << " copies";
 }
 
 // Changes made to a directory's entries of given names, as inotify reports
