@@ -408,7 +408,9 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
       error = system_reason();
       return nullptr;
     }
-    if (!path.through_link || root_shared) return replace_screen(path, nullptr, swept, wait, calls, error, directory_refused);
+    if (!path.through_link || root_shared) {
+      return replace_screen(path, nullptr, swept, wait, calls, error, directory_refused);
+    }
     create = O_CREAT;
   } else if (replaced_whole(path, status, root_shared)) {
     // Replaced only where it could be rewritten: the user may write it.
