@@ -321,6 +321,20 @@ TEST(ScreenSafety, ARunWaitsForAnotherWritersLockThenWrites) {
   EXPECT_NE(0, shown_line(dir.read("other.ans"), true));
 }
 
+TEST(ScreenSafety, ALockHeldPastTheBoundFailsTheScreenAndKeepsIt) {
+  TempDir dir;
+  prepare(dir);
+  dir.write("screen.ans", "old ansi\r\n");
+  fs::create_hard_link(dir.path / "screen.ans", dir.path / "other.ans");
+  const HeldLock lock(dir.path / "screen.ans");
+  const ProgramRun run = run_linepik(dir.path);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot create ANSI screen file screen.ans: another writer held its lock for 10 s\n", run.err);
+  EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));
+  EXPECT_FALSE(dir.exists("screen.txt"));
+}
+
 TEST(ScreenSafety, AFifoWithoutReaderIsRefusedAtOnce) {
   TempDir dir;
   prepare(dir, config("lines.dat", "fifo", "screen.txt"));
@@ -330,6 +344,24 @@ TEST(ScreenSafety, AFifoWithoutReaderIsRefusedAtOnce) {
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(plain_banner + data_failure, run.out);
   EXPECT_EQ("linepik: cannot create ANSI screen file fifo: no program is reading the FIFO\n", run.err);
+}
+
+TEST(ScreenSafety, AFifoWhoseReaderTakesNothingFailsAfterTheBound) {
+  TempDir dir;
+  prepare(dir, config("lines.dat", "fifo", "screen.txt"));
+  ASSERT_EQ(0, ::mkfifo((dir.path / "fifo").c_str(), 0600));
+  // Reader and writer at once, the pipe filled to the brim.
+  const int fd = ::open((dir.path / "fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'x');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  const ProgramRun run = run_linepik(dir.path);
+  ::close(fd);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot write ANSI screen file fifo: its reader took nothing for 10 s\n", run.err);
 }
 
 TEST(ScreenSafety, AFifoReaderGetsTheWholeScreen) {
