@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#if defined(__linux__)
+#if LINEPIK_LINUX_CALLS
 #include <sched.h>
+#endif
+#if defined(__linux__)
 #include <sys/vfs.h>
 #endif
 
@@ -14,7 +16,7 @@
 
 namespace linepik {
 
-#if defined(__linux__)
+#if LINEPIK_LINUX_CALLS
 
 std::size_t processors_available() {
   cpu_set_t processors;
@@ -43,26 +45,6 @@ ssize_t HeldLink::read(char* into, std::size_t size) const { return ::readlinkat
 
 int open_directory(int directory, const char* name, bool follow) {
   return open_at_retrying(directory, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-}
-
-bool on_process_file_system(int directory) {
-  constexpr long process_file_system = 0x9fa0;  // PROC_SUPER_MAGIC
-  struct statfs system {};
-  return ::fstatfs(directory, &system) == 0 && static_cast<long>(system.f_type) == process_file_system;
-}
-
-int own_descriptor(int directory, const std::string& leaf) {
-  int number = 0;
-  for (const char c : leaf) {
-    if (c < '0' || c > '9' || number > 99'999'999) return -1;
-    number = number * 10 + (c - '0');
-  }
-  if (leaf.empty()) return -1;
-  const Descriptor own(open_directory(AT_FDCWD, "/proc/self/fd", true));
-  struct stat held {};
-  struct stat mine {};
-  if (own.get() < 0 || ::fstat(directory, &held) != 0 || ::fstat(own.get(), &mine) != 0) return -1;
-  return held.st_dev == mine.st_dev && held.st_ino == mine.st_ino ? number : -1;
 }
 
 #else
@@ -94,6 +76,33 @@ ssize_t HeldLink::read(char* into, std::size_t size) const {
 int open_directory(int directory, const char* name, bool follow) {
   return open_at_retrying(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
+
+#endif
+
+// Linux's /proc is there whichever calls the build takes.
+#if defined(__linux__)
+
+bool on_process_file_system(int directory) {
+  constexpr long process_file_system = 0x9fa0;  // PROC_SUPER_MAGIC
+  struct statfs system {};
+  return ::fstatfs(directory, &system) == 0 && static_cast<long>(system.f_type) == process_file_system;
+}
+
+int own_descriptor(int directory, const std::string& leaf) {
+  int number = 0;
+  for (const char c : leaf) {
+    if (c < '0' || c > '9' || number > 99'999'999) return -1;
+    number = number * 10 + (c - '0');
+  }
+  if (leaf.empty()) return -1;
+  const Descriptor own(open_directory(AT_FDCWD, "/proc/self/fd", true));
+  struct stat held {};
+  struct stat mine {};
+  if (own.get() < 0 || ::fstat(directory, &held) != 0 || ::fstat(own.get(), &mine) != 0) return -1;
+  return held.st_dev == mine.st_dev && held.st_ino == mine.st_ino ? number : -1;
+}
+
+#else
 
 bool on_process_file_system(int) { return false; }
 

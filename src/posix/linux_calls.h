@@ -1,7 +1,9 @@
 #pragma once
 
 // The calls of the POSIX layer that Linux does better than POSIX says, each
-// with a portable POSIX fallback for other systems.
+// with a portable POSIX fallback for other systems. LINEPIK_PORTABLE_POSIX
+// (the CMake option of that name) takes the fallback on Linux too, so that
+// it is built and tested here.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#if defined(__linux__) && !defined(LINEPIK_PORTABLE_POSIX)
+#define LINEPIK_LINUX_CALLS 1
+#else
+#define LINEPIK_LINUX_CALLS 0
+#endif
 
 namespace linepik {
 
@@ -37,7 +45,7 @@ class HeldLink {
   ssize_t read(char* into, std::size_t size) const;
 
  private:
-#if defined(__linux__)
+#if LINEPIK_LINUX_CALLS
   int fd_ = -1;
 #else
   int directory_ = AT_FDCWD;
@@ -53,7 +61,8 @@ int open_directory(int directory, const char* name, bool follow);
 
 // Whether `directory` is on the process file system (/proc) of Linux,
 // whose links (/proc/self/fd/1) are no paths: only the kernel opens
-// what they stand for.
+// what they stand for. A fact of the kernel, not a call: the portable
+// build on Linux asks it too.
 bool on_process_file_system(int directory);
 
 // The process's own descriptor that the kernel link `leaf` in `directory`
