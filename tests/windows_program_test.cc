@@ -85,20 +85,29 @@ std::string drain(HANDLE pipe) {
 }
 
 // A program started in `directory`, its standard input from `input`, its
-// standard output and error to pipes whose read ends it hands back.
+// standard output and error to pipes whose read ends it hands back; or why
+// it was not started.
 struct Started {
   PROCESS_INFORMATION process{};
   HANDLE out = nullptr;
   HANDLE err = nullptr;
   bool ok = false;
+  std::string failure;
 };
 
 Started start_program(const fs::path& name, const std::wstring& arguments, const fs::path& directory, HANDLE input) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE out_write, err_write;
   Started started;
-  if (!::CreatePipe(&started.out, &out_write, &inherit, 0)) return started;
+  const auto not_started = [&](const char* call) {
+    started.failure = name.string() + " not started: " + call + " failed, error " + std::to_string(::GetLastError());
+  };
+  if (!::CreatePipe(&started.out, &out_write, &inherit, 0)) {
+    not_started("CreatePipe");
+    return started;
+  }
   if (!::CreatePipe(&started.err, &err_write, &inherit, 0)) {
+    not_started("CreatePipe");
     ::CloseHandle(started.out);
     ::CloseHandle(out_write);
     return started;
@@ -120,7 +129,7 @@ Started start_program(const fs::path& name, const std::wstring& arguments, const
     started.ok = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                   directory.wstring().c_str(), &start, &started.process);
   }
-  if (!started.ok) std::cerr << "CreateProcessW failed: error " << ::GetLastError() << "\n";
+  if (!started.ok) not_started("CreateProcessW, 5 times,");
   ::CloseHandle(out_write);
   ::CloseHandle(err_write);
   if (!started.ok) {
@@ -139,7 +148,11 @@ ProgramRun run_linepik(const fs::path& directory, const fs::path& program_name =
   const Started started = start_program(program_name, arguments, directory, null);
   ::CloseHandle(null);
   ProgramRun run;
-  if (!started.ok) return run;
+  // Every test looks at what the run said: there it reads why it never ran.
+  if (!started.ok) {
+    run.err = started.failure;
+    return run;
+  }
   const PROCESS_INFORMATION& process = started.process;
   std::thread err_reader([&] { run.err = drain(started.err); });
   std::thread out_reader([&] { run.out = drain(started.out); });
@@ -292,7 +305,10 @@ class Holder {
   Holder(const fs::path& directory, const std::string& name, std::optional<int> milliseconds) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE in_read = nullptr;
-    if (!::CreatePipe(&in_read, &in_write_, &inherit, 0)) return;
+    if (!::CreatePipe(&in_read, &in_write_, &inherit, 0)) {
+      started_.failure = "hold_open's standard input: CreatePipe failed, error " + std::to_string(::GetLastError());
+      return;
+    }
     ::SetHandleInformation(in_write_, HANDLE_FLAG_INHERIT, 0);
     std::wstring arguments(name.begin(), name.end());
     if (milliseconds) arguments += L" " + std::to_wstring(*milliseconds);
@@ -304,7 +320,7 @@ class Holder {
     if (started_.ok) {
       if (!ended()) ::TerminateProcess(started_.process.hProcess, 1);
       ::CloseHandle(started_.out);
-      ::CloseHandle(started_.err);
+      if (started_.err != nullptr) ::CloseHandle(started_.err);
       ::CloseHandle(started_.process.hProcess);
       ::CloseHandle(started_.process.hThread);
     }
@@ -312,29 +328,48 @@ class Holder {
   Holder(const Holder&) = delete;
   Holder& operator=(const Holder&) = delete;
 
-  // Waits for its word that it has the file open.
-  bool holds() {
-    if (!started_.ok) return false;
+  // Waits for its word that it has the file open; if none comes, says
+  // what became of it.
+  ::testing::AssertionResult holds() {
+    if (!started_.ok) return ::testing::AssertionFailure() << started_.failure;
     auto word = std::async(std::launch::async, [out = started_.out] {
-      char bytes[4];
+      char bytes[64];
       DWORD count = 0;
-      return ::ReadFile(out, bytes, sizeof bytes, &count, nullptr) && std::string(bytes, count) == "open";
+      return ::ReadFile(out, bytes, sizeof bytes, &count, nullptr) ? std::string(bytes, count) : std::string();
     });
     // Only a hang guard: the word comes at once, or never.
-    if (word.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-      ::TerminateProcess(started_.process.hProcess, 1);
+    const bool in_time = word.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!in_time) ::TerminateProcess(started_.process.hProcess, 1);
+    const std::string said = word.get();
+    if (said.starts_with("open")) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "the holder said \"" << said << "\"" << (in_time ? "" : " in 60 s");
+    release();
+    DWORD status = 0;
+    if (::WaitForSingleObject(started_.process.hProcess, 60'000) == WAIT_OBJECT_0 &&
+        ::GetExitCodeProcess(started_.process.hProcess, &status)) {
+      failure << ", ended with status " << status << ", its standard error: \"" << drain(started_.err) << "\"";
+      started_.err = nullptr;
+    } else {
+      failure << " and had not ended 60 s later";
     }
-    return word.get();
+    return failure;
   }
   void release() {
     if (in_write_ != nullptr) ::CloseHandle(in_write_);
     in_write_ = nullptr;
   }
-  // Whether it has closed the file and ended; waits for that.
-  bool ended() {
+  // Whether it has closed the file and ended well; waits for that.
+  ::testing::AssertionResult ended() {
+    if (!started_.ok) return ::testing::AssertionFailure() << started_.failure;
+    if (::WaitForSingleObject(started_.process.hProcess, 60'000) != WAIT_OBJECT_0) {
+      return ::testing::AssertionFailure() << "the holder had not ended 60 s later";
+    }
     DWORD status = 1;
-    return started_.ok && ::WaitForSingleObject(started_.process.hProcess, 60'000) == WAIT_OBJECT_0 &&
-           ::GetExitCodeProcess(started_.process.hProcess, &status) && status == 0;
+    if (!::GetExitCodeProcess(started_.process.hProcess, &status) || status != 0) {
+      return ::testing::AssertionFailure() << "the holder ended with status " << status;
+    }
+    return ::testing::AssertionSuccess();
   }
 
  private:
