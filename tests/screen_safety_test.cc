@@ -599,6 +599,9 @@ TEST_F(AsRoot, AScreenTheUserMayNotWriteIsRefusedInADirectoryItMayWrite) {
 // to be synced: the screens are in place, and the run says that they may
 // not be on the disk yet.
 TEST_F(AsRoot, ScreensInADirectoryTheUserMayNotReadAreInPlaceButUnsynced) {
+  if (LINEPIK_PORTABLE_CALLS) {
+    GTEST_SKIP() << "the portable calls have no O_PATH: a directory the user may not read is not opened at all";
+  }
   TempDir dir;
   prepare(dir);
   ASSERT_EQ(0, ::chown(dir.path.c_str(), user, user));
