@@ -110,16 +110,17 @@ void check_config_read(Files& files, CheckResult& result, Findings& findings) {
     read_settings(files, [] {}, warnings, result.config);
   } catch (const StageError& failure) {
     const ConfigValues& values = result.config;
-    const std::string error = replaced(failure.what(), "convert it with " + std::string(lf_to_crlf_hint),
-                                       "convert it with " + findings.advice.to_crlf(config_name));
+    const std::string error =
+        failure.kind == CauseKind::values_missing
+            ? values_missing(values.values_read, values.lone_lf_dropped, findings.advice.to_crlf(config_name))
+            : failure.what();
     if (!values.opened) {
       findings.error(config_name, 0,
                      error + "; a run shows \"Cannot open LINEPIK.CFG file\": make " +
                          config_name + " in this directory, eight values a line each");
       return;
     }
-    const bool too_long = error.find(" is longer than ") != std::string::npos;
-    const std::string advice = too_long ? "; shorten it, or close its quotes"
+    const std::string advice = failure.kind == CauseKind::value_too_long ? "; shorten it, or close its quotes"
                                         : "; give it eight values, one a line, in the order of the manual page";
     findings.error(config_name, std::max<std::size_t>(values.last_line, 1), error + advice);
   }
@@ -289,7 +290,7 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
   try {
     count = count_lines(data);
   } catch (const StageError& error) {
-    if (std::string_view(error.what()) == line_too_long(name)) {
+    if (error.kind == CauseKind::line_too_long) {
       const std::size_t number = long_line_number(data);
       findings.error(name, number,
                      (number > 0 ? "line " + std::to_string(number) : std::string("a line")) + " is longer than " + std::to_string(max_line_length) +

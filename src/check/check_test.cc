@@ -6,6 +6,8 @@
 #include "check/check_options.h"
 #include "check/check_program.h"
 #include "check/day_draws.h"
+#include "choice/line_scan.h"
+#include "common/text_checks.h"
 #include "choice/random_generator.h"
 #include "support/fake_output.h"
 #include "support/fake_platform.h"
@@ -174,6 +176,49 @@ TEST(CheckFiles, RefusalsOfTheSeamAreReported) {
   EXPECT_EQ(Names({"S.ANS", "S.TXT"}), files.checked);
   EXPECT_EQ(0, files.open_now);
   EXPECT_FALSE(files.contents.count("S.ANS"));
+}
+
+// The advice follows the kind of the cause, not its words: the causes may
+// be worded anew, and the advice stays; the platform's command to convert
+// a file takes the place of a run's.
+TEST(CheckFiles, AdviceGoesByTheKindOfTheCause) {
+  const struct {
+    const char* what;
+    std::string config;
+    std::string data;
+    Finding first;       // its text the end of the finding's
+    std::string lacks = {};  // what the finding must not hold; empty for nothing
+  } cases[] = {
+      {"a value too long, its quote left open", crlf_lines({"T", "L.DAT", "\"S.ANS"}) + std::string(33000, 'x'),
+       "one\r\n", {Severity::error, "LINEPIK.CFG", 3, "; shorten it, or close its quotes"}},
+      {"a line too long", crlf_lines({"T", "L.DAT", "S.ANS", "", "", "R", "red", "red"}),
+       "one\r\n" + std::string(max_line_length + 1, 'x') + "\r\nthree\r\n",
+       {Severity::error, "L.DAT", 2, "line 2 is longer than 32766 bytes; a run fails on it: break it up"}},
+      {"values missing", crlf_lines({"T", "L.DAT", "S.ANS"}), "one\r\n",
+       {Severity::error, "LINEPIK.CFG", 3, "; give it eight values, one a line, in the order of the manual page"}},
+      {"values run together by LF line ends", "T\nL.DAT\nS.ANS\n", "one\r\n",
+       {Severity::error, "LINEPIK.CFG", 1, "(convert LINEPIK.CFG); give it eight values, one a line, in the order of "
+                                           "the manual page"},
+       std::string(lf_to_crlf_hint)},
+  };
+  const ConversionAdvice advice{[](const std::string& file) { return "(convert " + file + ")"; },
+                                [](const std::string& file) { return "(from UTF-8 " + file + ")"; }};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFiles files;
+    files.contents["LINEPIK.CFG"] = c.config;
+    files.contents["L.DAT"] = c.data;
+    const CheckResult result = check_files(files, advice);
+    ASSERT_FALSE(result.findings.empty());
+    const Finding& found = result.findings.front();
+    EXPECT_EQ(c.first.severity, found.severity);
+    EXPECT_EQ(c.first.file, found.file);
+    EXPECT_EQ(c.first.line, found.line);
+    EXPECT_TRUE(found.text.ends_with(c.first.text)) << found.text;
+    if (!c.lacks.empty()) {
+      EXPECT_EQ(std::string::npos, found.text.find(c.lacks)) << found.text;
+    }
+  }
 }
 
 TEST(CheckProgram, PreviewsFollowOnlyACleanCheck) {

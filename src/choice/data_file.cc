@@ -119,7 +119,7 @@ LineCount count_lines(DataFile& data, std::size_t parts) {
       if (part.content_ended) break;
     }
   } catch (const LineTooLong&) {
-    throw StageError(line_too_long(data.name));
+    throw StageError(line_too_long(data.name), CauseKind::line_too_long);
   }
   data.marks = std::move(marks);
   return counted(total);
@@ -172,7 +172,7 @@ Text read_line_at(DataFile& data, std::int16_t line_number) {
       bytes.remove_prefix(scan_to_line_end(scan, bytes, before));
       if (scan.lines_ended == before) collect_line(scan, bytes, line);
     } catch (const LineTooLong&) {
-      throw StageError(line_too_long(data.name));
+      throw StageError(line_too_long(data.name), CauseKind::line_too_long);
     }
     if (content_ended) break;
   }

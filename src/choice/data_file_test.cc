@@ -203,6 +203,7 @@ TEST(DataFile, ChangedBetweenThePassesFails) {
 namespace linepik {
 namespace {
 
+// Of its kind, too, which the checker tells it by.
 TEST(DataFile, ALineTooLongNamesTheFileInEveryPart) {
   FakeFiles fake;
   std::string content;
@@ -215,7 +216,17 @@ TEST(DataFile, ALineTooLongNamesTheFileInEveryPart) {
       ADD_FAILURE() << "no failure in " << parts << " parts";
     } catch (const StageError& error) {
       EXPECT_EQ(line_too_long("d"), error.what());
+      EXPECT_EQ(CauseKind::line_too_long, error.kind);
     }
+  }
+  fake.contents["d"] = std::string(max_line_length + 1, 'x') + "\r\nb\r\n";
+  DataFile data = open_data_file(fake, "d");
+  try {
+    read_line_at(data, 2);
+    ADD_FAILURE() << "no failure skipping the line too long";
+  } catch (const StageError& error) {
+    EXPECT_EQ(line_too_long("d"), error.what());
+    EXPECT_EQ(CauseKind::line_too_long, error.kind);
   }
 }
 

@@ -54,7 +54,7 @@ struct LineScan {
 // What a scan throws for a line longer than max_line_length; the data
 // file's functions name the file in its place.
 struct LineTooLong : StageError {
-  LineTooLong() : StageError("a line is too long") {}
+  LineTooLong() : StageError("a line is too long", CauseKind::line_too_long) {}
 };
 
 // Goes on over the next bytes of the piece, which hold no Ctrl-Z. Throws

@@ -11,7 +11,7 @@ namespace linepik {
 // A value longer than max_text_length; the raw field around it may be of
 // any length.
 struct ValueTooLong : StageError {
-  ValueTooLong() : StageError("value too long") {}
+  ValueTooLong() : StageError("value too long", CauseKind::value_too_long) {}
 };
 
 // Where the fields of a file come from, for diagnostics that name a line.

@@ -16,16 +16,18 @@ constexpr std::array<std::string_view, 8> value_roles{
     "MONO first line", "title right", "title colour",     "line colour"};
 
 // Made where it is said: a run allocates nothing before it starts.
-std::string lf_hint() { return "lines ended by LF alone run together; convert it with " + std::string(lf_to_crlf_hint); }
-
-std::string ends_early(std::size_t values_read, bool lone_lf_dropped) {
-  std::string cause = Text(config_file_name) + " ends after " + std::to_string(values_read) + " of its 8 values";
-  if (values_read == 0) cause = Text(config_file_name) + " holds no value";
-  if (lone_lf_dropped) cause += ": " + lf_hint();
-  return cause;
+std::string lf_hint(std::string_view conversion) {
+  return "lines ended by LF alone run together; convert it with " + std::string(conversion);
 }
 
 }  // namespace
+
+std::string values_missing(std::size_t values_read, bool lone_lf, std::string_view conversion) {
+  std::string cause = Text(config_file_name) + " ends after " + std::to_string(values_read) + " of its 8 values";
+  if (values_read == 0) cause = Text(config_file_name) + " holds no value";
+  if (lone_lf) cause += ": " + lf_hint(conversion);
+  return cause;
+}
 
 std::string config_value_label(std::size_t number) {
   return "value " + std::to_string(number) + " (" + std::string(value_roles.at(number - 1)) + ")";
@@ -88,16 +90,19 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
     } catch (const ValueTooLong&) {
       values.last_line = place.value_line;
       throw StageError(name + " " + config_value_label(number) + " is longer than " +
-                       std::to_string(max_text_length) + " bytes");
+                           std::to_string(max_text_length) + " bytes",
+                       CauseKind::value_too_long);
     }
-    if (!value) throw StageError(ends_early(number - 1, values.lone_lf_dropped));
+    if (!value) {
+      throw StageError(values_missing(number - 1, values.lone_lf_dropped, lf_to_crlf_hint), CauseKind::values_missing);
+    }
     config_value(values.settings, number) = std::move(*value);
     values.sources[number - 1] = {place.value_line, place.ended_at_comma};
     values.values_read = number;
     values.last_line = place.value_line;
     if (number == 1) after_first_field();
   }
-  if (values.lone_lf_dropped) warnings.push_back(name + ": " + lf_hint());
+  if (values.lone_lf_dropped) warnings.push_back(name + ": " + lf_hint(lf_to_crlf_hint));
 }
 
 Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings) {

@@ -49,6 +49,11 @@ std::size_t comma_shift_before(const ConfigValues& values, std::size_t number);
 // when no comma moved it.
 std::string comma_shift_note(const ConfigValues& values, std::size_t number);
 
+// The cause when LINEPIK.CFG holds only `values_read` values; `lone_lf` when
+// lines ended by LF alone ran together, `conversion` being the command that
+// converts the file.
+std::string values_missing(std::size_t values_read, bool lone_lf, std::string_view conversion);
+
 // The bytes that a UTF-8 editor may put at the start of a file.
 inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
 
@@ -65,7 +70,8 @@ bool title_is_utf8(const Settings& settings);
 // from then on a failure is no longer one of opening the file. Lines ended
 // by a lone LF leave a warning.
 // Throws StageError when the file cannot be opened or read, holds fewer
-// than eight fields, or a value is too long.
+// than eight fields (of kind values_missing), or a value is too long (of
+// kind value_too_long).
 Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings);
 // The same, filling `values` as it reads.
 void read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings,

@@ -16,6 +16,7 @@ struct SettingsRun {
   Names opened;
   int open_after = 0;
   std::string cause;
+  CauseKind kind = CauseKind::other;
   Warnings warnings;
 };
 
@@ -27,6 +28,7 @@ SettingsRun read_settings_from(const std::optional<std::string>& bytes) {
     result.settings = read_settings(fake, [&] { result.first_field_read = true; }, result.warnings);
   } catch (const StageError& error) {
     result.cause = error.what();
+    result.kind = error.kind;
   }
   result.opened = fake.opened;
   result.open_after = fake.open_now;
@@ -73,24 +75,28 @@ TEST(ReadSettings, FailuresBeforeAndAfterTheFirstField) {
     std::optional<std::string> bytes;
     bool first_field_read;
     std::string cause;
+    CauseKind kind;  // what the checker's advice goes by
   };
+  const CauseKind missing = CauseKind::values_missing;
+  const CauseKind too_long = CauseKind::value_too_long;
   const Case cases[] = {
-      {"missing", std::nullopt, false, "cannot open LINEPIK.CFG: No such file or directory"},
-      {"empty", "", false, "LINEPIK.CFG holds no value"},
-      {"only spaces", "     ", false, "LINEPIK.CFG holds no value"},
-      {"Ctrl-Z first", "\x1a" "a\r\n", false, "LINEPIK.CFG holds no value"},
+      {"missing", std::nullopt, false, "cannot open LINEPIK.CFG: No such file or directory", CauseKind::other},
+      {"empty", "", false, "LINEPIK.CFG holds no value", missing},
+      {"only spaces", "     ", false, "LINEPIK.CFG holds no value", missing},
+      {"Ctrl-Z first", "\x1a" "a\r\n", false, "LINEPIK.CFG holds no value", missing},
       {"first field too long", std::string(32768, 'x') + "\r\n", false,
-       "LINEPIK.CFG value 1 (title left) is longer than 32767 bytes"},
-      {"one field", "a\r\n", true, "LINEPIK.CFG ends after 1 of its 8 values"},
-      {"three empty lines", "\r\n\r\n\r\n", true, "LINEPIK.CFG ends after 3 of its 8 values"},
+       "LINEPIK.CFG value 1 (title left) is longer than 32767 bytes", too_long},
+      {"one field", "a\r\n", true, "LINEPIK.CFG ends after 1 of its 8 values", missing},
+      {"three empty lines", "\r\n\r\n\r\n", true, "LINEPIK.CFG ends after 3 of its 8 values", missing},
       {"seven fields", crlf_lines({"1", "2", "3", "4", "5", "6", "7"}), true,
-       "LINEPIK.CFG ends after 7 of its 8 values"},
+       "LINEPIK.CFG ends after 7 of its 8 values", missing},
       {"LF line ends", "1\n2\n3\n4\n5\n6\n7\n8\n", true,
-       "LINEPIK.CFG ends after 1 of its 8 values: lines ended by LF alone run together; convert it with unix2dos"},
+       "LINEPIK.CFG ends after 1 of its 8 values: lines ended by LF alone run together; convert it with unix2dos",
+       missing},
       {"later field too long", "a\r\n" + std::string(32768, 'x') + "\r\n", true,
-       "LINEPIK.CFG value 2 (data file) is longer than 32767 bytes"},
+       "LINEPIK.CFG value 2 (data file) is longer than 32767 bytes", too_long},
       {"colour value too long", crlf_lines({"1", "2", "3", "4", "5", "6", "\"" + std::string(32768, 'x')}), true,
-       "LINEPIK.CFG value 7 (title colour) is longer than 32767 bytes"},
+       "LINEPIK.CFG value 7 (title colour) is longer than 32767 bytes", too_long},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,6 +104,7 @@ TEST(ReadSettings, FailuresBeforeAndAfterTheFirstField) {
     EXPECT_FALSE(result.settings);
     EXPECT_EQ(c.first_field_read, result.first_field_read);
     EXPECT_EQ(c.cause, result.cause);
+    EXPECT_EQ(c.kind, result.kind);
   }
 }
 

@@ -40,8 +40,8 @@ void show_mono_finished(Console& console) {
 ScreenText prepare_or_explain(const Text& raw, const std::string& cause) {
   try {
     return prepare_text(raw);
-  } catch (const StageError&) {
-    throw StageError(cause);
+  } catch (const StageError& error) {
+    throw StageError(cause, error.kind);
   }
 }
 
@@ -52,7 +52,7 @@ Text choose_line(const Platform& platform, const ConfigValues& values, Warnings&
     try {
       return open_data_file(platform.files, name);
     } catch (const StageError& error) {
-      throw StageError(error.what() + comma_shift_note(values, 2));
+      throw StageError(error.what() + comma_shift_note(values, 2), error.kind);
     }
   }();
   const LineCount count = count_lines(data);
