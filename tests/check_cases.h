@@ -89,9 +89,9 @@ inline std::vector<CheckCase> check_cases() {
         summary(1, 0)},
        "", 1},
       {"LF line ends in LINEPIK.CFG", {{"LINEPIK.CFG", "a\nLINES.DAT\nS.ANS\n"}, {"LINES.DAT", data}}, {}, {},
-       {"LINEPIK.CFG:1: error: LINEPIK.CFG ends after 1 of its 8 values: lines ended by LF alone run together; "
+       {"LINEPIK.CFG:1: error: LINEPIK.CFG ends after 1 of its 8 values: lines end in LF alone, which ends no line; "
         "convert it with " + to_crlf("LINEPIK.CFG") + "; give it eight values, one a line, in the order of the manual page",
-        "LINEPIK.CFG: warning: lines end in LF alone, which ends no line: convert it with " + to_crlf("LINEPIK.CFG"),
+        "LINEPIK.CFG: warning: lines end in LF alone, which ends no line; convert it with " + to_crlf("LINEPIK.CFG"),
         summary(1, 1)},
        "", 1},
       {"a value too long, its quote left open",
@@ -145,8 +145,8 @@ inline std::vector<CheckCase> check_cases() {
        {"LINEPIK.CFG:7: error: value 7 (title colour): \"bleu\" is no colour name (did you mean \"blue\"?)",
         "LINEPIK.CFG:2: error: cannot open data file MISSING.DAT: {reason}; a run shows \"Cannot open .DAT file\": "
         "name the data file in value 2 (data file)",
-        "LINEPIK.CFG:1: error: the title, value 1 (title left) and value 6 (title right), is empty or only spaces; a "
-        "run fails after the draw: give the title a text",
+        "LINEPIK.CFG:1: error: the title (values 1 and 6) is empty or only spaces; a run fails after the draw: give "
+        "the title a text",
         "LINEPIK.CFG:3: error: value 3 (ANSI screen file) gone/S.ANS cannot be written: {reason}; a run fails there: "
         "make its directory, or let this user write it",
         summary(4, 0)},
@@ -174,15 +174,14 @@ inline std::vector<CheckCase> check_cases() {
        {{"LINEPIK.CFG", "\xEF\xBB\xBF" + usual_cfg()},
         {"LINES.DAT", "\xEF\xBB\xBFone\r\n   \r\nred \x1b[31mtext\r\n" + std::string(79, 'w') + "\r\n\r\nsix\r\n"}},
        {}, {},
-       {"LINES.DAT:1: warning: the file begins with a UTF-8 byte-order mark, which shows in line 1: save it without "
-        "one",
+       {"LINES.DAT:1: warning: line 1 begins with a UTF-8 byte-order mark: save the file without one",
         "LINES.DAT:2: error: line 2 is empty or only spaces: runs started in 16.6 % of the day draw it and fail; give "
         "it a text or remove it",
         "LINES.DAT:3: warning: line 3 holds ESC (0x1b), which reaches the ANSI screen raw: remove it",
         "LINES.DAT:4: warning: line 4 is 79 bytes long, more than 78: it is not centred and the display wraps it",
         "LINES.DAT:5: error: line 5 is empty or only spaces: runs started in 17.1 % of the day draw it and fail; give "
         "it a text or remove it",
-        "LINEPIK.CFG:1: warning: the file begins with a UTF-8 byte-order mark, which shows in the title: save it "
+        "LINEPIK.CFG:1: warning: the title (values 1 and 6) begins with a UTF-8 byte-order mark: save the file "
         "without one",
         summary(2, 4)},
        "", 1},
@@ -236,9 +235,9 @@ inline std::vector<CheckCase> check_cases() {
        {{"LINEPIK.CFG", cfg({std::string(70, 't'), "LINES.DAT", "S.ANS", "", "", "Caf\xC3\xA9 ok", "red", "red"})},
         {"LINES.DAT", data}},
        {}, {},
-       {"LINEPIK.CFG:1: warning: the title, value 1 (title left) and value 6 (title right), is 80 bytes long, more "
-        "than 78: it is not centred and the display wraps it",
-        "LINEPIK.CFG:1: warning: the title is UTF-8, not code page 437: convert LINEPIK.CFG with " +
+       {"LINEPIK.CFG:1: warning: the title (values 1 and 6) is 80 bytes long, more than 78: it is not centred and "
+        "the display wraps it",
+        "LINEPIK.CFG:1: warning: the title (values 1 and 6) is UTF-8, not code page 437: convert the file with " +
             from_utf8("LINEPIK.CFG"),
         summary(0, 2)},
        "", 0},

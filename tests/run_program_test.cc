@@ -55,7 +55,10 @@ TEST(Program, LongLineIsWrittenWholeFromTheFirstColumn) {
   const std::string screen = dir.read("screen.txt");
   EXPECT_NE(std::string::npos, screen.find("\r\n" + long_line + "\r\n"));
   EXPECT_FALSE(dir.exists("screen.ans"));
-  EXPECT_EQ("linepik: warning: line 1 of lines.dat is 100 bytes long, more than 78: the display wraps it\n", run.err);
+  EXPECT_EQ(
+      "linepik: warning: lines.dat: line 1 is 100 bytes long, more than 78: it is not centred and the display wraps "
+      "it\n",
+      run.err);
 }
 
 TEST(Program, UnwritableAnsiScreenStopsBeforeTheMonoScreen) {
@@ -81,9 +84,9 @@ TEST(Program, WarnsOfLikelyMistakesAndRunsAsUsual) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + ansi_finished, run.out);
   EXPECT_EQ(
-      "linepik: warning: LINEPIK.CFG: lines ended by LF alone run together; convert it with unix2dos\n"
-      "linepik: warning: lines.dat is one line: its lines end in LF alone, which ends no line; convert it with "
-      "unix2dos\n",
+      "linepik: warning: LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with unix2dos\n"
+      "linepik: warning: lines.dat: the file is one line: its lines end in LF alone, which ends no line; convert it "
+      "with unix2dos\n",
       run.err);
   EXPECT_EQ(ansi_screen(std::string(35, ' ') + "one\ntwo\n"), dir.read("screen.ans"));  // one line of 8 bytes
 }

@@ -307,7 +307,8 @@ TEST(Terminal, CausesAndWarningsComeAfterTheConsoleLines) {
   EXPECT_EQ(0, warning.wait_end());
   EXPECT_GE(seconds(said, warning.ended), 3.0 - slack);
   const std::string warning_line =
-      "linepik: warning: line 1 of lines.dat is 79 bytes long, more than 78: the display wraps it\r\n";
+      "linepik: warning: lines.dat: line 1 is 79 bytes long, more than 78: it is not centred and the display wraps "
+      "it\r\n";
   const std::string reset = "\x1b[0m";
   EXPECT_EQ(run_shown.substr(0, run_shown.size() - reset.size()) + warning_line + reset, warning.shown());
 

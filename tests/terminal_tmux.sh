@@ -129,7 +129,7 @@ expect_line 12 "(37)?" "linepik: cannot open LINEPIK.CFG: No such file or direct
 wait_for "linepik: warning:"
 tmx capture-pane -p -e >"$work/pane"
 expect_line 12 "37" "  DONE.............."
-sed -n 13p "$work/pane" | grep -q "^\(.\[37m\)\?linepik: warning: line 1 of lines.dat is 79 bytes long" ||
+sed -n 13p "$work/pane" | grep -q "^\(.\[37m\)\?linepik: warning: lines.dat: line 1 is 79 bytes long" ||
   fail "no warning on line 13"
 wait_for "fourth-4"
 echo "PASS"

@@ -125,8 +125,7 @@ void check_config_read(Files& files, CheckResult& result, Findings& findings) {
     findings.error(config_name, std::max<std::size_t>(values.last_line, 1), error + advice);
   }
   if (result.config.lone_lf_dropped) {
-    findings.warning(config_name, 0,
-                     "lines end in LF alone, which ends no line: convert it with " + findings.advice.to_crlf(config_name));
+    findings.warning(config_name, 0, config_lf_warning(findings.advice.to_crlf(config_name)));
   }
 }
 
@@ -135,10 +134,8 @@ void check_title(CheckResult& result, Findings& findings) {
   const ConfigValues& values = result.config;
   const Settings& settings = values.settings;
   const std::size_t line = values.sources[0].line;
-  if (starts_with_byte_order_mark(settings.title_left)) {
-    findings.warning(config_name, 1,
-                     "the file begins with a UTF-8 byte-order mark, which shows in the title: save it without one");
-  }
+  const std::string label = title_label();
+  if (starts_with_byte_order_mark(settings.title_left)) findings.warning(config_name, 1, byte_order_mark_warning(label));
   Text title;
   try {
     title = assemble_title(settings.title_left, settings.title_right);
@@ -146,22 +143,15 @@ void check_title(CheckResult& result, Findings& findings) {
   } catch (const StageError&) {
     findings.error(config_name, line,
                    title.size() > 0 && title.size() <= max_text_length
-                       ? "the title, value 1 (title left) and value 6 (title right), is empty or only spaces; a run "
-                         "fails after the draw: give the title a text"
-                       : "the title, value 1 (title left) and value 6 (title right) joined, is longer than " +
-                             std::to_string(max_text_length) + " bytes: shorten it");
+                       ? label + " is empty or only spaces; a run fails after the draw: give the title a text"
+                       : label + " is longer than " + std::to_string(max_text_length) + " bytes: shorten it");
     return;
   }
   if (result.title->text.size() > static_cast<std::size_t>(centring_width)) {
-    findings.warning(config_name, line,
-                     "the title, value 1 (title left) and value 6 (title right), is " +
-                         std::to_string(result.title->text.size()) + " bytes long, more than " +
-                         std::to_string(centring_width) + ": it is not centred and the display wraps it");
+    findings.warning(config_name, line, too_wide_warning(label, result.title->text.size()));
   }
   if (title_is_utf8(settings)) {
-    findings.warning(config_name, line,
-                     "the title is UTF-8, not code page 437: convert " + config_name + " with " +
-                         findings.advice.from_utf8(config_name));
+    findings.warning(config_name, line, utf8_warning(label, findings.advice.from_utf8(config_name)));
   }
   if (const auto byte = first_control_byte(title)) {
     findings.warning(config_name, line,
@@ -235,30 +225,24 @@ void check_data_lines(DataFile& data, const LineCount& count, Findings& findings
   LineList utf8(findings, Severity::warning, name, "are UTF-8");
   LineList control(findings, Severity::warning, name, "hold control bytes");
   LineList wide(findings, Severity::warning, name, "are longer than " + std::to_string(centring_width) + " bytes");
-  const std::string utf8_advice = "convert the file with " + findings.advice.from_utf8(name);
+  const std::string utf8_advice = findings.advice.from_utf8(name);
   visit_lines(data, last, [&](std::int64_t line_number, const Text& line) {
     const auto number = static_cast<std::size_t>(line_number);
-    const bool mark = number == 1 && starts_with_byte_order_mark(line);
-    if (mark) {
-      findings.warning(name, 1, "the file begins with a UTF-8 byte-order mark, which shows in line 1: save it without one");
-    }
+    const bool mark = begins_with_file_mark(line_number, line);
+    if (mark) findings.warning(name, 1, byte_order_mark_warning(line_label(1)));
     const std::size_t first = line.find_first_not_of(' ');
     if (first == Text::npos) {
       if (!day) day = draws_of_the_day(lines);
       const std::size_t starts = day->by_line[number];
-      blank.add(number,
-                "line " + std::to_string(number) + " is empty or only spaces" + started(starts, "it") +
-                    "; give it a text or remove it",
-                starts);
+      blank.add(number, blank_line(line_number) + started(starts, "it") + "; give it a text or remove it", starts);
       return;
     }
     const std::size_t length = line.find_last_not_of(' ') + 1 - first;
     if (length > static_cast<std::size_t>(centring_width)) {
-      wide.add(number, "line " + std::to_string(number) + " is " + std::to_string(length) + " bytes long, more than " +
-                           std::to_string(centring_width) + ": it is not centred and the display wraps it");
+      wide.add(number, too_wide_warning(line_label(line_number), length));
     }
-    if (is_multibyte_utf8(std::string_view(line).substr(mark ? utf8_byte_order_mark.size() : 0))) {
-      utf8.add(number, "line " + std::to_string(number) + " is UTF-8, not code page 437: " + utf8_advice);
+    if (is_multibyte_utf8(mark ? without_byte_order_mark(line) : line)) {
+      utf8.add(number, utf8_warning(line_label(line_number), utf8_advice));
     }
     if (const auto byte = first_control_byte(line, "\r\n")) {
       control.add(number, "line " + std::to_string(number) + " holds " + control_name(*byte) +
@@ -306,12 +290,7 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
   }
   result.line_count = count.lines;
   if (count.lone_lf) {
-    findings.warning(name, 0,
-                     count.lines == 1
-                         ? "the file is one line: its lines end in LF alone, which ends no line; convert it with " +
-                               findings.advice.to_crlf(name)
-                         : "some lines hold an LF that ends no line; convert the file with " +
-                               findings.advice.to_crlf(name));
+    findings.warning(name, 0, lone_lf_warning(count, findings.advice.to_crlf(name)));
   }
   try {
     check_data_lines(data, count, findings);
@@ -319,10 +298,7 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
     findings.error(name, 0, std::string(error.what()) + "; a run may fail on it");
   }
   if (count.lines > choosable_lines) {
-    const std::string many = count.lines == std::numeric_limits<std::int16_t>::max() ? "at least " : "";
-    findings.warning(name, choosable_lines + 1,
-                     "the file holds " + many + std::to_string(count.lines) + " lines; lines after line " +
-                         std::to_string(choosable_lines) + " can never be drawn");
+    findings.warning(name, choosable_lines + 1, too_many_lines_warning(count));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "choice/line_scan.h"
 #include "choice/part_scan.h"
 #include "common/failure.h"
+#include "common/text_checks.h"
 
 namespace linepik {
 namespace {
@@ -125,23 +126,34 @@ LineCount count_lines(DataFile& data, std::size_t parts) {
   return counted(total);
 }
 
+std::string line_label(std::int64_t number) { return "line " + std::to_string(number); }
+
+bool begins_with_file_mark(std::int64_t number, std::string_view line) {
+  return number == 1 && starts_with_byte_order_mark(line);
+}
+
+std::string blank_line(std::int64_t number) { return line_label(number) + " is empty or only spaces"; }
+
+std::string lone_lf_warning(const LineCount& count, std::string_view conversion) {
+  // One line holding LFs is a file with LF line ends, drawn whole; among
+  // several lines, some line holds a stray LF, which breaks it on screen.
+  return count.lines == 1
+             ? "the file is one line: its lines end in LF alone, which ends no line; convert it with " +
+                   std::string(conversion)
+             : "some lines hold an LF that ends no line; convert the file with " + std::string(conversion);
+}
+
+std::string too_many_lines_warning(const LineCount& count) {
+  const std::string many = count.lines == std::numeric_limits<std::int16_t>::max() ? "at least " : "";
+  return "the file holds " + many + std::to_string(count.lines) + " lines; lines after " +
+         line_label(choosable_lines) + " can never be drawn";
+}
+
 void add_count_warnings(const Text& name, const LineCount& count, Warnings& warnings) {
-  if (count.lone_lf) {
-    // One line holding LFs is a file with LF line ends, drawn whole; among
-    // several lines, some line holds a stray LF, which breaks it on screen.
-    warnings.push_back(count.lines == 1
-                           ? name + " is one line: its lines end in LF alone, which ends no line; convert it with unix2dos"
-                           : name + " has lines holding an LF that ends no line; convert it with unix2dos");
-  }
-  if (count.lines > choosable_lines) {
-    const std::string many = count.lines == std::numeric_limits<std::int16_t>::max() ? "at least " : "";
-    warnings.push_back(name + " holds " + many + std::to_string(count.lines) + " lines; only lines 1 to " +
-                       std::to_string(choosable_lines) + " can be drawn");
-  }
-  if (count.first_blank > 0) {
-    warnings.push_back("line " + std::to_string(count.first_blank) + " of " + name +
-                       " is empty or only spaces; a run that draws it fails");
-  }
+  const std::string file = name + ": ";
+  if (count.lone_lf) warnings.push_back(file + lone_lf_warning(count, lf_to_crlf_hint));
+  if (count.lines > choosable_lines) warnings.push_back(file + too_many_lines_warning(count));
+  if (count.first_blank > 0) warnings.push_back(file + blank_line(count.first_blank) + "; a run that draws it fails");
 }
 
 Text read_line_at(DataFile& data, std::int16_t line_number) {

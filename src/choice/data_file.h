@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "choice/line_count.h"
@@ -50,8 +52,26 @@ LineCount count_lines(DataFile& data);
 // of its own where threads can be started.
 LineCount count_lines(DataFile& data, std::size_t parts);
 
-// The likely mistakes a count of the data file `name` shows: LF line ends,
-// more lines than can be drawn, a blank line that a draw could pick.
+// A line of the data file as findings name it: "line 4".
+std::string line_label(std::int64_t number);
+
+// Whether line `number` begins with the file's UTF-8 byte-order mark,
+// which only line 1 can: elsewhere those bytes are UTF-8 text.
+bool begins_with_file_mark(std::int64_t number, std::string_view line);
+
+// What a run that draws line `number` fails on: "line 4 is empty or only
+// spaces".
+std::string blank_line(std::int64_t number);
+
+// The warnings of a count, as a run and the checker give them: for
+// `lone_lf`, `conversion` being the command that converts the file; for
+// more lines than can be drawn.
+std::string lone_lf_warning(const LineCount& count, std::string_view conversion);
+std::string too_many_lines_warning(const LineCount& count);
+
+// The likely mistakes a count of the data file `name` shows, each said of
+// the file: LF line ends, more lines than can be drawn, a blank line that
+// a draw could pick.
 void add_count_warnings(const Text& name, const LineCount& count, Warnings& warnings);
 
 // Line `line_number` (from 1), reading no further. Throws StageError as

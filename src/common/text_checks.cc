@@ -37,6 +37,20 @@ bool is_multibyte_utf8(std::string_view text) {
   return multibyte;
 }
 
+bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with(utf8_byte_order_mark); }
+
+std::string_view without_byte_order_mark(std::string_view text) {
+  return text.substr(starts_with_byte_order_mark(text) ? utf8_byte_order_mark.size() : 0);
+}
+
+std::string utf8_warning(const std::string& what, std::string_view conversion) {
+  return what + " is UTF-8, not code page 437: convert the file with " + std::string(conversion);
+}
+
+std::string byte_order_mark_warning(const std::string& what) {
+  return what + " begins with a UTF-8 byte-order mark: save the file without one";
+}
+
 std::optional<unsigned char> first_control_byte(std::string_view text, std::string_view allowed) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace linepik {
@@ -12,6 +13,18 @@ bool is_multibyte_utf8(std::string_view text);
 
 // What turns such a file into code page 437.
 inline constexpr std::string_view utf8_to_cp437_hint = "iconv -f UTF-8 -t CP437//TRANSLIT";
+
+// The bytes that a UTF-8 editor may put at the start of a file: they are
+// then the start of its first text, and show on the screens.
+inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+bool starts_with_byte_order_mark(std::string_view text);
+// The text without the mark at its start, if it has one.
+std::string_view without_byte_order_mark(std::string_view text);
+
+// The warnings of a text, `what` naming it ("line 4"), as a run and the
+// checker give them; `conversion` is the command that converts the file.
+std::string utf8_warning(const std::string& what, std::string_view conversion);
+std::string byte_order_mark_warning(const std::string& what);
 
 // What gives a file's lines CR LF ends.
 inline constexpr std::string_view lf_to_crlf_hint = "unix2dos";

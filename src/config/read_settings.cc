@@ -15,17 +15,19 @@ constexpr std::array<std::string_view, 8> value_roles{
     "title left",      "data file",   "ANSI screen file", "MONO screen file",
     "MONO first line", "title right", "title colour",     "line colour"};
 
-// Made where it is said: a run allocates nothing before it starts.
-std::string lf_hint(std::string_view conversion) {
-  return "lines ended by LF alone run together; convert it with " + std::string(conversion);
-}
-
 }  // namespace
+
+std::string title_label() { return "the title (values 1 and 6)"; }
+
+// Made where it is said: a run allocates nothing before it starts.
+std::string config_lf_warning(std::string_view conversion) {
+  return "lines end in LF alone, which ends no line; convert it with " + std::string(conversion);
+}
 
 std::string values_missing(std::size_t values_read, bool lone_lf, std::string_view conversion) {
   std::string cause = Text(config_file_name) + " ends after " + std::to_string(values_read) + " of its 8 values";
   if (values_read == 0) cause = Text(config_file_name) + " holds no value";
-  if (lone_lf) cause += ": " + lf_hint(conversion);
+  if (lone_lf) cause += ": " + config_lf_warning(conversion);
   return cause;
 }
 
@@ -65,12 +67,8 @@ std::string comma_shift_note(const ConfigValues& values, std::size_t number) {
          " moved the later values down: quote that value to keep the comma";
 }
 
-bool starts_with_byte_order_mark(const Text& text) { return text.starts_with(utf8_byte_order_mark); }
-
 bool title_is_utf8(const Settings& settings) {
-  std::string_view left = settings.title_left;
-  if (starts_with_byte_order_mark(settings.title_left)) left.remove_prefix(utf8_byte_order_mark.size());
-  return is_multibyte_utf8(left) || is_multibyte_utf8(settings.title_right);
+  return is_multibyte_utf8(without_byte_order_mark(settings.title_left)) || is_multibyte_utf8(settings.title_right);
 }
 
 void read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings,
@@ -102,7 +100,7 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
     values.last_line = place.value_line;
     if (number == 1) after_first_field();
   }
-  if (values.lone_lf_dropped) warnings.push_back(name + ": " + lf_hint(lf_to_crlf_hint));
+  if (values.lone_lf_dropped) warnings.push_back(name + ": " + config_lf_warning(lf_to_crlf_hint));
 }
 
 Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings) {

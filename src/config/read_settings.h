@@ -49,17 +49,17 @@ std::size_t comma_shift_before(const ConfigValues& values, std::size_t number);
 // when no comma moved it.
 std::string comma_shift_note(const ConfigValues& values, std::size_t number);
 
-// The cause when LINEPIK.CFG holds only `values_read` values; `lone_lf` when
-// lines ended by LF alone ran together, `conversion` being the command that
+// The title as findings name it, with the values it is joined from.
+std::string title_label();
+
+// The warning of LINEPIK.CFG lines ended by LF alone, which run together,
+// as a run and the checker give it; `conversion` is the command that
 // converts the file.
+std::string config_lf_warning(std::string_view conversion);
+
+// The cause when LINEPIK.CFG holds only `values_read` values; `lone_lf` when
+// lines ended by LF alone ran together, `conversion` as above.
 std::string values_missing(std::size_t values_read, bool lone_lf, std::string_view conversion);
-
-// The bytes that a UTF-8 editor may put at the start of a file.
-inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
-
-// True when LINEPIK.CFG began with a UTF-8 byte-order mark: it is then the
-// start of the title's left half.
-bool starts_with_byte_order_mark(const Text& text);
 
 // True when the title, value 1 (its byte-order mark aside) and value 6, was
 // written in UTF-8 rather than code page 437.

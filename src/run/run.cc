@@ -63,23 +63,25 @@ Text choose_line(const Platform& platform, const ConfigValues& values, Warnings&
   return read_line_at(data, line_number);
 }  // closed before any screen is opened
 
-// What the screens will show that was likely not meant: a byte-order mark
-// that lands in the title, texts written in UTF-8.
-void add_text_warnings(const ConfigValues& values, const Text& chosen_line, std::int16_t line_number,
-                       Warnings& warnings) {
-  const Settings& settings = values.settings;
-  const Text config(config_file_name);
-  if (starts_with_byte_order_mark(settings.title_left)) {
-    warnings.push_back(config + " begins with a UTF-8 byte-order mark, which shows in the title; save it without one");
+// What the screens will show that was likely not meant, said of the file
+// that holds it: a byte-order mark that lands in a text, a text too wide
+// to centre, texts written in UTF-8.
+void add_text_warnings(const Settings& settings, const ScreenTexts& texts, const Text& chosen_line,
+                       std::int16_t line_number, Warnings& warnings) {
+  const std::string config = Text(config_file_name) + ": ";
+  const std::string title = title_label();
+  if (starts_with_byte_order_mark(settings.title_left)) warnings.push_back(config + byte_order_mark_warning(title));
+  if (texts.title.text.size() > centring_width) {
+    warnings.push_back(config + too_wide_warning(title, texts.title.text.size()));
   }
-  if (title_is_utf8(settings)) {
-    warnings.push_back("the title, " + config + " " + config_value_label(1) + " and " + config_value_label(6) +
-                       ", is UTF-8, not code page 437: convert " + config + " with " + std::string(utf8_to_cp437_hint));
-  }
-  if (is_multibyte_utf8(chosen_line)) {
-    warnings.push_back("line " + std::to_string(line_number) + " of " + settings.data_file +
-                       ", the one drawn, is UTF-8, not code page 437: convert the file with " +
-                       std::string(utf8_to_cp437_hint));
+  if (title_is_utf8(settings)) warnings.push_back(config + utf8_warning(title, utf8_to_cp437_hint));
+  const std::string data = settings.data_file + ": ";
+  const std::string line = line_label(line_number);
+  const bool mark = begins_with_file_mark(line_number, chosen_line);
+  if (mark) warnings.push_back(data + byte_order_mark_warning(line));
+  if (texts.line.text.size() > centring_width) warnings.push_back(data + too_wide_warning(line, texts.line.text.size()));
+  if (is_multibyte_utf8(mark ? without_byte_order_mark(chosen_line) : chosen_line)) {
+    warnings.push_back(data + utf8_warning(line, utf8_to_cp437_hint));
   }
 }
 
@@ -112,13 +114,7 @@ void run_stages(const Platform& platform, std::optional<Failure>& active_handler
                              config_value_label(1) + " and " + config_value_label(6)),
       prepare_or_explain(chosen_line, "line " + std::to_string(line_number) + " of " + settings.data_file +
                                           ", the one drawn, is empty or only spaces")};
-  if (texts.line.text.size() > centring_width) {
-    warnings.push_back("line " + std::to_string(line_number) + " of " + settings.data_file + " is " +
-                       std::to_string(texts.line.text.size()) + " bytes long, more than " +
-                       std::to_string(centring_width) + ": the display wraps it");
-  }
-
-  add_text_warnings(values, chosen_line, line_number, warnings);
+  add_text_warnings(settings, texts, chosen_line, line_number, warnings);
 
   // What the screen writers warn of is the state of a screen already in
   // place: said after a later failure too.

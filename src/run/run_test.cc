@@ -50,7 +50,7 @@ TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
        "LINEPIK.CFG ends after 1 of its 8 values"},
       {"LF line ends in the configuration", {{"LINEPIK.CFG", "Hello\nlines.dat\ns.ans\n"}},
        join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG"},
-       "LINEPIK.CFG ends after 1 of its 8 values: lines ended by LF alone run together; convert it with unix2dos"},
+       "LINEPIK.CFG ends after 1 of its 8 values: lines end in LF alone, which ends no line; convert it with unix2dos"},
       {"no screen file", {{"LINEPIK.CFG", config("", "", "nonsense")}}, join({"[colour 7]"}, no_screen_files),
        {"LINEPIK.CFG"},
        "no screen file is named: value 3 (ANSI screen file) and value 4 (MONO screen file) are both empty"},
@@ -256,31 +256,35 @@ TEST(Run, WarningsForLikelyMistakesChangeNothingElse) {
   const Case cases[] = {
       {"none", usual, numbered_lines(1000, 0), {}},
       {"LF line ends in the data file", usual, "one\ntwo\nthree\n",
-       {"lines.dat is one line: its lines end in LF alone, which ends no line; convert it with unix2dos"}},
+       {"lines.dat: the file is one line: its lines end in LF alone, which ends no line; convert it with unix2dos"}},
       {"a stray LF in one line", usual, "one\r\ntw\no\r\n" + numbered_lines(998, 0),
-       {"lines.dat has lines holding an LF that ends no line; convert it with unix2dos"}},
+       {"lines.dat: some lines hold an LF that ends no line; convert the file with unix2dos"}},
       {"a CR straight after an LF", usual, "a\n\rb\r\n" + numbered_lines(999, 0),
-       {"lines.dat has lines holding an LF that ends no line; convert it with unix2dos"}},
+       {"lines.dat: some lines hold an LF that ends no line; convert the file with unix2dos"}},
       {"1,001 lines", usual, numbered_lines(1001, 0),
-       {"lines.dat holds 1001 lines; only lines 1 to 1000 can be drawn"}},
+       {"lines.dat: the file holds 1001 lines; lines after line 1000 can never be drawn"}},
       {"40,000 lines", usual, numbered_lines(40000, 0),
-       {"lines.dat holds at least 32767 lines; only lines 1 to 1000 can be drawn"}},
+       {"lines.dat: the file holds at least 32767 lines; lines after line 1000 can never be drawn"}},
       {"a blank line", usual, numbered_lines(1000, 7),
-       {"line 7 of lines.dat is empty or only spaces; a run that draws it fails"}},
+       {"lines.dat: line 7 is empty or only spaces; a run that draws it fails"}},
       {"a blank line past 1,000", usual, numbered_lines(1000, 0) + "\r\n",
-       {"lines.dat holds 1001 lines; only lines 1 to 1000 can be drawn"}},
+       {"lines.dat: the file holds 1001 lines; lines after line 1000 can never be drawn"}},
       {"LF line ends in the configuration",
        "Hello\r\nlines.dat\r\ns.ans\r\ns.txt\r\nfirst\nmore\r\nWorld\r\nb.white\r\ncyan\r\n",
-       numbered_lines(1000, 0), {"LINEPIK.CFG: lines ended by LF alone run together; convert it with unix2dos"}},
+       numbered_lines(1000, 0), {"LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with unix2dos"}},
       {"a byte-order mark before the configuration", "\xEF\xBB\xBF" + usual, numbered_lines(1000, 0),
-       {"LINEPIK.CFG begins with a UTF-8 byte-order mark, which shows in the title; save it without one"}},
+       {"LINEPIK.CFG: the title (values 1 and 6) begins with a UTF-8 byte-order mark: save the file without one"}},
       {"a UTF-8 title", config("s.ans", "s.txt", "b.white", "cyan", "Caf\xC3\xA9"), numbered_lines(1000, 0),
-       {"the title, LINEPIK.CFG value 1 (title left) and value 6 (title right), is UTF-8, not code page 437: "
-        "convert LINEPIK.CFG with iconv -f UTF-8 -t CP437//TRANSLIT"}},
+       {"LINEPIK.CFG: the title (values 1 and 6) is UTF-8, not code page 437: convert the file with iconv -f UTF-8 "
+        "-t CP437//TRANSLIT"}},
       {"a code page 437 title", config("s.ans", "s.txt", "b.white", "cyan", "Caf\x82"), numbered_lines(1000, 0), {}},
       {"UTF-8 lines", usual, utf8_lines(1000),
-       {"line 462 of lines.dat, the one drawn, is UTF-8, not code page 437: convert the file with "
-        "iconv -f UTF-8 -t CP437//TRANSLIT"}},
+       {"lines.dat: line 462 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT"}},
+      {"a byte-order mark before the line drawn", usual, "\xEF\xBB\xBFone\r\n",
+       {"lines.dat: line 1 begins with a UTF-8 byte-order mark: save the file without one"}},
+      {"a byte-order mark before a UTF-8 line", usual, "\xEF\xBB\xBF" + utf8_lines(1),
+       {"lines.dat: line 1 begins with a UTF-8 byte-order mark: save the file without one",
+        "lines.dat: line 1 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -298,18 +302,31 @@ TEST(Run, WarningsForLikelyMistakesChangeNothingElse) {
   }
 }
 
-TEST(Run, ALineLongerThanTheScreenIsWarnedOf) {
+// Of the title and of the drawn line alike, each trimmed first.
+TEST(Run, ATextLongerThanTheScreenIsWarnedOf) {
   for (const std::size_t length : {78u, 79u, 300u}) {
     SCOPED_TRACE(length);
+    const std::string text(length, 'x');
+    const std::string said = " is " + std::to_string(length) +
+                             " bytes long, more than 78: it is not centred and the display wraps it";
     FakePlatform fake;
     fake.files.contents["LINEPIK.CFG"] = config("", "s.txt");
-    fake.files.contents["lines.dat"] = "  " + std::string(length, 'x') + "  \r\n";  // trimmed first
+    fake.files.contents["lines.dat"] = "  " + text + "  \r\n";
     EXPECT_EQ(RunResult::succeeded, run(fake.platform()));
-    EXPECT_NE(std::string::npos, fake.files.contents["s.txt"].find("\r\n" + std::string(length, 'x') + "\r\n"));
-    const Names expected = length <= 78 ? Names{}
-                                        : Names{"line 1 of lines.dat is " + std::to_string(length) +
-                                                " bytes long, more than 78: the display wraps it"};
-    EXPECT_EQ(expected, fake.diagnostics.warnings);
+    EXPECT_NE(std::string::npos, fake.files.contents["s.txt"].find("\r\n" + text + "\r\n"));
+    EXPECT_EQ(length <= 78 ? Names{} : Names{"lines.dat: line 1" + said}, fake.diagnostics.warnings);
+
+    // "  " joins the halves: a title of `length` bytes, spaces around it.
+    FakePlatform titled;
+    titled.files.contents["LINEPIK.CFG"] =
+        crlf_lines({"\"  " + text.substr(0, 40) + "\"", "lines.dat", "", "s.txt", "first",
+                    "\"" + text.substr(42) + "  \"", "red", "red"});
+    titled.files.contents["lines.dat"] = "A line\r\n";
+    EXPECT_EQ(RunResult::succeeded, run(titled.platform()));
+    const std::string title = text.substr(0, 40) + "  " + text.substr(42);
+    EXPECT_NE(std::string::npos, titled.files.contents["s.txt"].find("\r\n" + title + "\r\n"));
+    EXPECT_EQ(length <= 78 ? Names{} : Names{"LINEPIK.CFG: the title (values 1 and 6)" + said},
+              titled.diagnostics.warnings);
   }
 }
 

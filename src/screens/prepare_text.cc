@@ -18,6 +18,11 @@ ScreenText prepare_text(const Text& raw) {
   return prepared;
 }
 
+std::string too_wide_warning(const std::string& what, std::size_t length) {
+  return what + " is " + std::to_string(length) + " bytes long, more than " + std::to_string(centring_width) +
+         ": it is not centred and the display wraps it";
+}
+
 Text assemble_title(const Text& title_left, const Text& title_right) {
   Text title = title_left + "  " + title_right;
   if (title.size() > max_text_length) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "common/screen_text.h"
 
 namespace linepik {
@@ -12,6 +14,10 @@ inline constexpr int centring_width = 78;
 // longer text is written whole from the first column.
 // Throws StageError when nothing is left.
 ScreenText prepare_text(const Text& raw);
+
+// The warning of a text, `what` naming it ("line 4"), of `length` bytes
+// once trimmed, more than centring_width, as a run and the checker give it.
+std::string too_wide_warning(const std::string& what, std::size_t length);
 
 // The title as shown: both halves joined by two spaces, untrimmed.
 // Throws StageError when it is too long to hold.

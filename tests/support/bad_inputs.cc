@@ -54,14 +54,16 @@ std::vector<BadInput> bad_inputs_of_every_platform() {
        [](const fs::path& d) { write_config(d, config(std::string(3000, 'n'), "screen.ans", "screen.txt")); },
        data_failure, 1, "linepik: cannot open data file " + std::string(3000, 'n') + ": ", {}},
       {"a line of 32,766 bytes is written whole", [longest](const fs::path& d) { put(d / "lines.dat", longest + "\r\n"); },
-       both_finished, 0, "linepik: warning: line 1 of lines.dat is 32766 bytes long, more than 78: the display wraps it\n",
+       both_finished, 0,
+       "linepik: warning: lines.dat: line 1 is 32766 bytes long, more than 78: it is not centred and the display "
+       "wraps it\n",
        {{"screen.ans", ansi_screen(longest)}, {"screen.txt", mono_screen(longest)}}},
       {"a line of 32,767 bytes", [longest](const fs::path& d) { put(d / "lines.dat", longest + "z\r\n"); },
        data_failure, 1, "linepik: lines.dat has a line longer than 32766 bytes\n", {}},
       {"LF-only line ends make one line", [lf_only](const fs::path& d) { put(d / "lines.dat", lf_only); },
        both_finished, 0,
-       "linepik: warning: lines.dat is one line: its lines end in LF alone, which ends no line; convert it with "
-       "unix2dos\n",
+       "linepik: warning: lines.dat: the file is one line: its lines end in LF alone, which ends no line; convert it "
+       "with unix2dos\n",
        {{"screen.ans", ansi_screen(std::string(32, ' ') + lf_only)},
         {"screen.txt", mono_screen(std::string(32, ' ') + lf_only)}}},
       // The screens.

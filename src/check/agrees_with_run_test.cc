@@ -1,0 +1,82 @@
+// A run and the checker warn of the same mistake in the same words: a run
+// says them of the file ("FILE: words"), the checker on its file's line.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "check/check_files.h"
+#include "run/run.h"
+#include "support/fake_platform.h"
+
+namespace linepik {
+namespace {
+
+std::string usual_config() { return crlf_lines({"Title", "L.DAT", "S.ANS", "S.TXT", "first", "R", "red", "red"}); }
+
+std::string numbered(int count) {
+  std::string lines;
+  for (int n = 1; n <= count; ++n) lines += "Line " + std::to_string(n) + "\r\n";
+  return lines;
+}
+
+TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
+  const std::string usual = usual_config();
+  const std::string wide(79, 'w');
+  const struct {
+    const char* what;
+    std::string config;
+    std::string data;  // one line, or the line drawn is not the one warned of
+    const char* file;
+    std::string words;
+  } cases[] = {
+      {"LF line ends in LINEPIK.CFG", "Title\r\nL.DAT\r\nS.ANS\r\nS.TXT\r\nfirst\nmore\r\nR\r\nred\r\nred\r\n",
+       "one\r\n", "LINEPIK.CFG", "lines end in LF alone, which ends no line; convert it with unix2dos"},
+      {"a byte-order mark before LINEPIK.CFG", "\xEF\xBB\xBF" + usual, "one\r\n", "LINEPIK.CFG",
+       "the title (values 1 and 6) begins with a UTF-8 byte-order mark: save the file without one"},
+      {"a title over 78 bytes", crlf_lines({wide, "L.DAT", "S.ANS", "S.TXT", "first", "R", "red", "red"}), "one\r\n",
+       "LINEPIK.CFG",
+       "the title (values 1 and 6) is 82 bytes long, more than 78: it is not centred and the display wraps it"},
+      {"a UTF-8 title", crlf_lines({"Caf\xC3\xA9", "L.DAT", "S.ANS", "S.TXT", "first", "R", "red", "red"}), "one\r\n",
+       "LINEPIK.CFG",
+       "the title (values 1 and 6) is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t "
+       "CP437//TRANSLIT"},
+      {"LF line ends in the data file", usual, "one\ntwo\n", "L.DAT",
+       "the file is one line: its lines end in LF alone, which ends no line; convert it with unix2dos"},
+      {"a stray LF in a line", usual, "one\r\ntw\no\r\n", "L.DAT",
+       "some lines hold an LF that ends no line; convert the file with unix2dos"},
+      {"lines past 1,000", usual, numbered(1001), "L.DAT",
+       "the file holds 1001 lines; lines after line 1000 can never be drawn"},
+      {"a byte-order mark before the data file", usual, "\xEF\xBB\xBFone\r\n", "L.DAT",
+       "line 1 begins with a UTF-8 byte-order mark: save the file without one"},
+      {"a line over 78 bytes", usual, wide + "\r\n", "L.DAT",
+       "line 1 is 79 bytes long, more than 78: it is not centred and the display wraps it"},
+      {"a UTF-8 line", usual, "Caf\xC3\xA9\r\n", "L.DAT",
+       "line 1 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.files.contents = {{"LINEPIK.CFG", c.config}, {"L.DAT", c.data}};
+    ASSERT_EQ(RunResult::succeeded, run(fake.platform()));
+    const Names& said = fake.diagnostics.warnings;
+    EXPECT_NE(said.end(), std::find(said.begin(), said.end(), c.file + std::string(": ") + c.words))
+        << ::testing::PrintToString(said);
+
+    FakeFiles files;
+    files.contents = {{"LINEPIK.CFG", c.config}, {"L.DAT", c.data}};
+    const CheckResult checked = check_files(files, posix_conversion_advice("."));
+    EXPECT_EQ(0u, checked.count(Severity::error));
+    const auto found = std::find_if(checked.findings.begin(), checked.findings.end(), [&](const Finding& f) {
+      return f.severity == Severity::warning && f.file == c.file && f.text == c.words;
+    });
+    EXPECT_NE(checked.findings.end(), found) << [&] {
+      std::string all;
+      for (const Finding& f : checked.findings) all += f.file + ": " + f.text + "\n";
+      return all;
+    }();
+  }
+}
+
+}  // namespace
+}  // namespace linepik
