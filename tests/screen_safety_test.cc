@@ -498,18 +498,24 @@ class AsRoot : public ::testing::Test {
 constexpr uid_t user = 12345;
 constexpr uid_t other_user = 23456;
 
-TEST_F(AsRoot, ALinkIsFollowedOnlyWhenItIsTheRunningUsersOrRoots) {
+// A link is the running user's or root's, or in a directory where only
+// root and the running user could have put it, except for a root run.
+TEST_F(AsRoot, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
   struct Case {
     const char* what;
     uid_t runner;
     uid_t link_owner;
+    mode_t directory_mode;  // of root's directory that holds the link
     bool followed;
   } const cases[] = {
-      {"root, its own link", 0, 0, true},
-      {"root, a user's link", 0, user, false},
-      {"a user, its own link", user, user, true},
-      {"a user, root's link", user, 0, true},
-      {"a user, another user's link", user, other_user, false},
+      {"root, its own link", 0, 0, 01777, true},
+      {"root, a user's link", 0, user, 01777, false},
+      {"root, a user's link in root's own directory", 0, user, 0755, false},
+      {"a user, its own link", user, user, 01777, true},
+      {"a user, root's link", user, 0, 01777, true},
+      {"a user, another user's link", user, other_user, 01777, false},
+      {"a user, another user's link in root's own directory", user, other_user, 0755, true},
+      {"a user, another user's link in a directory of root's group", user, other_user, 0775, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -517,7 +523,7 @@ TEST_F(AsRoot, ALinkIsFollowedOnlyWhenItIsTheRunningUsersOrRoots) {
     prepare(dir, config("lines.dat", "link.ans", ""));
     dir.write("lines.dat", "A line\r\n");
     dir.write("target.ans", "old target\r\n");
-    ::chmod(dir.path.c_str(), 01777);  // like /tmp: anyone may add names
+    ::chmod(dir.path.c_str(), c.directory_mode);  // 01777 like /tmp: anyone may add names
     ::chmod((dir.path / "target.ans").c_str(), 0666);
     fs::create_symlink("target.ans", dir.path / "link.ans");
     ASSERT_EQ(0, ::lchown((dir.path / "link.ans").c_str(), c.link_owner, c.link_owner));

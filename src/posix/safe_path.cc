@@ -78,15 +78,34 @@ std::string untrusted_directory(const std::string& directory, const struct stat&
          own_user_fix;
 }
 
-bool link_may_be_followed(const struct stat& link, std::string& error) {
-  if (link.st_uid == ::geteuid() || link.st_uid == 0) return true;
+// Whether a user other than root and the running one could add an entry
+// to `directory`: its owner, who can always change its mode, or anyone its
+// group or other write bit lets in. The group bits of a directory with an
+// access list are the list's mask, so that bit also stands for every user
+// and group the list lets write. A sticky bit changes nothing here: it
+// keeps others' entries from being replaced, not new ones from being made.
+bool others_may_write(const struct stat& directory) {
+  if (directory.st_uid != 0 && directory.st_uid != ::geteuid()) return true;
+  return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A link's text cannot be changed, only the link replaced, by who can
+// write its directory: so a link of another user is followed where only
+// root and the running user could have put it there. A root run, which
+// trusts only root's files, follows root's links alone.
+bool link_may_be_followed(const struct stat& directory, const struct stat& link, std::string& error) {
+  const uid_t running = ::geteuid();
+  if (link.st_uid == running || link.st_uid == 0) return true;
+  if (running != 0 && !others_may_write(directory)) return true;
   error = "a symbolic link of another user (uid " + std::to_string(link.st_uid) + ") is not followed";
   return false;
 }
 
-// The text of the link `name` in `directory`, read from the very link
-// whose owner is checked here, so that no other can be slipped in between.
-bool read_link(int directory, const std::string& name, std::string& text, std::string& error) {
+// The text of the link `name` in `directory`, whose status is `held`,
+// read from the very link whose owner is checked here, so that no other
+// can be slipped in between.
+bool read_link(int directory, const struct stat& held, const std::string& name, std::string& text,
+               std::string& error) {
   HeldLink link;
   struct stat status {};
   if (!link.open(directory, name) || !link.status(status)) {
@@ -97,7 +116,7 @@ bool read_link(int directory, const std::string& name, std::string& text, std::s
     error = system_reason(ELOOP);
     return false;
   }
-  if (!link_may_be_followed(status, error)) return false;
+  if (!link_may_be_followed(held, status, error)) return false;
   char target[PATH_MAX];
   const ssize_t size = link.read(target, sizeof target);
   if (size < 0 || static_cast<std::size_t>(size) == sizeof target) {
@@ -251,7 +270,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     // directory above one was checked on the way down.
     const bool replaceable = part != "." && part != "..";
     if (S_ISLNK(status.st_mode)) {
-      if (!link_may_be_followed(status, error)) return std::nullopt;
+      if (!link_may_be_followed(path.directory_status, status, error)) return std::nullopt;
       if (path.checks_owners && !keeps_entry(path.directory_status, status)) {
         error = untrusted_directory(shown(path.directory_name), path.directory_status, entry, status);
         return std::nullopt;
@@ -271,7 +290,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
         return std::nullopt;
       }
       std::string target;
-      if (!read_link(directory, part, target, error)) return std::nullopt;
+      if (!read_link(directory, path.directory_status, part, target, error)) return std::nullopt;
       if (last) path.through_link = true;
       push_components(target, left);
       if (left.empty()) {  // an empty link text names nothing
@@ -300,7 +319,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     // ancestors were never walked. Its link's text names it, if anything.
     if (path.checks_owners && S_ISLNK(status.st_mode)) {
       std::string target;
-      if (!read_link(directory, part, target, error)) return std::nullopt;
+      if (!read_link(directory, path.directory_status, part, target, error)) return std::nullopt;
       if (target.starts_with('/')) next_name = target;
       if (!check_ancestors(next_status, next.get(), next_name, trusted, error)) return std::nullopt;
     }

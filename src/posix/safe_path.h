@@ -1,11 +1,11 @@
 #pragma once
 
 // A name walked one component at a time, so that no link on the way is
-// followed unless its owner may be trusted, and, for a root run, nothing
-// on the way to what it reads is a file or directory another user can
-// change. What a walk ends in is a directory held open and a name in it:
-// the file is then opened, created, renamed and synced relative to that
-// directory, so nothing between the check and the use can be swapped.
+// followed that another user could have put there, and, for a root run,
+// nothing on the way to what it reads is a file or directory another user
+// can change. What a walk ends in is a directory held open and a name in
+// it: the file is then opened, created, renamed and synced relative to
+// that directory, so nothing between the check and the use can be swapped.
 
 #include <sys/stat.h>
 
@@ -19,7 +19,9 @@
 namespace linepik {
 
 enum class PathTrust {
-  // A link is followed only when it is the running user's or root's.
+  // A link is followed only when it is the running user's or root's, or,
+  // for a run as a user other than root, when no user but root and that
+  // one can write its directory.
   links,
   // The same, and for a root run also: every directory on the way (for a
   // relative name the current directory and its ancestors too) is

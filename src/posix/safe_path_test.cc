@@ -75,14 +75,14 @@ void expect_outcomes(const Case* begin, const Case* end, const std::function<std
   }
 }
 
-TEST_F(SafePath, EveryLinkOnTheWayMustBeTheRunningUsersOrRoots) {
+TEST_F(SafePath, EveryLinkOnTheWayIsChecked) {
   directory("d", 0, 0755);
   file("d/f", 0, 0644);
   directory("kiosk", nobody_, 0755);
   link("kiosk/sub", at("d"), nobody_);   // a directory link on the way
   link("kiosk/leaf", at("d/f"), nobody_);
   link("roots", "d", 0);
-  link("planted", "d", stranger);
+  link("planted", "d", stranger);       // in root's 0755 directory, where only root could have put it
   link("chain", "roots", 0);            // links to links, the last relative to its own directory
   link("loop", "loop", 0);
   const std::string refused_nobody = "refused: a symbolic link of another user (uid " + std::to_string(nobody_) +
@@ -105,17 +105,61 @@ TEST_F(SafePath, EveryLinkOnTheWayMustBeTheRunningUsersOrRoots) {
   expect_outcomes(std::begin(as_root), std::end(as_root),
                   [&](const std::string& name) { return read_through(at(name), PathTrust::links); });
 
-  // `nobody` follows its own links and root's, and no one else's.
+  // `nobody` follows its own links and root's, and another user's where
+  // nobody else could have put it.
   const Case as_nobody[] = {
       {"kiosk/sub/f", "d/f"},
       {"kiosk/leaf", "d/f"},
       {"chain/f", "d/f"},
-      {"planted/f", refused_stranger},
+      {"planted/f", "d/f"},
   };
   for (const PathTrust trust : {PathTrust::links, PathTrust::root_owned}) {
     expect_outcomes(std::begin(as_nobody), std::end(as_nobody), [&](const std::string& name) {
       return as_user(nobody_, [&] { return read_through(at(name), trust); });
     });
+  }
+}
+
+// A link's text cannot be changed, only the link replaced, by who can
+// write its directory: a user follows another user's link in a directory
+// that only root and that user can write. A root run follows root's alone.
+TEST_F(SafePath, ALinkOfAnotherUserIsFollowedWhereNoOtherUserCouldHavePutIt) {
+  directory("d", 0, 0755);
+  file("d/f", 0, 0644);
+  const struct {
+    const char* directory;
+    uid_t owner;
+    mode_t mode;
+    bool followed_by_nobody;
+  } places[] = {
+      {"roots", 0, 0755, true},
+      {"roots-closed", 0, 0555, true},
+      {"nobodys", nobody_, 0755, true},
+      {"nobodys-closed", nobody_, 0555, true},  // nobody may chmod it back, but is the running user
+      {"roots-group", 0, 0775, false},          // a group may have any members
+      {"nobodys-group", nobody_, 0775, false},  // its own group too
+      {"roots-open", 0, 0757, false},
+      {"sticky", 0, 01777, false},  // sticky keeps entries, but anyone may add a link
+      {"sticky-group", 0, 01775, false},
+      {"strangers", stranger, 0755, false},  // its owner can change its mode at will
+      {"strangers-closed", stranger, 0555, false},
+  };
+  const std::string refused = "refused: a symbolic link of another user (uid 23456) is not followed";
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.directory);
+    const std::string in = place.directory;
+    directory(in, 0, 0755);
+    link(in + "/sub", at("d"), stranger);  // a directory on the way
+    link(in + "/leaf", "../d/f", stranger);
+    own(in, place.owner, place.mode);
+    for (const std::string& name : {in + "/sub/f", in + "/leaf"}) {
+      SCOPED_TRACE(name);
+      for (const PathTrust trust : {PathTrust::links, PathTrust::root_owned}) {
+        EXPECT_EQ(place.followed_by_nobody ? "d/f" : refused,
+                  as_user(nobody_, [&] { return read_through(at(name), trust); }));
+        EXPECT_EQ(refused, read_through(at(name), trust));
+      }
+    }
   }
 }
 
