@@ -149,24 +149,9 @@ int climb_to_root(int start, const struct stat& start_status, std::vector<struct
   return -1;
 }
 
-// The root directory, reached from the current directory by "..", not by
-// the name "/": an emulator that lays a system of its own over "/"
-// (qemu-user -L) maps names, not "..", and the walk must start where the
-// kernel's own starts. By the name only where ".." cannot be walked.
-int open_root() {
-  const Descriptor current(open_directory(AT_FDCWD, ".", false));
-  struct stat status {};
-  std::vector<struct stat> chain;
-  if (current.get() >= 0 && ::fstat(current.get(), &status) == 0) {
-    const int root = climb_to_root(current.get(), status, chain);
-    if (root >= 0) return root;
-  }
-  return open_directory(AT_FDCWD, "/", true);
-}
-
 // "/" as the place to walk from, checked when owners are.
 bool start_at_root(WalkedPath& path, std::string& error) {
-  path.directory = Descriptor(open_root());
+  path.directory = Descriptor(open_directory(AT_FDCWD, "/", false));
   if (path.directory.get() < 0 || ::fstat(path.directory.get(), &path.directory_status) != 0) {
     error = system_reason();
     return false;

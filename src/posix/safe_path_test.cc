@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/emulated_root.h"
 #include "support/owned_tree.h"
 
 namespace linepik {
@@ -61,7 +62,13 @@ std::string as_user(uid_t user, const std::function<std::string()>& what) {
   return text;
 }
 
-using SafePath = testing::OwnedTree;
+class SafePath : public testing::OwnedTree {
+ protected:
+  void SetUp() override {
+    SKIP_WHERE_THE_EMULATOR_MAPS_THE_ROOT();
+    OwnedTree::SetUp();
+  }
+};
 
 struct Case {
   const char* name;
@@ -251,6 +258,7 @@ TEST_F(SafePath, AsRootARelativeNameChecksTheCurrentDirectoryAndItsAncestors) {
 // kernel opens what they stand for, though their text ("pipe:[N]",
 // "/x (deleted)") is no path.
 TEST(SafePathOwnDescriptors, AreOpenedAsTheKernelResolvesThem) {
+  SKIP_WHERE_THE_EMULATOR_MAPS_THE_ROOT();
   int pipe_ends[2];
   ASSERT_EQ(0, ::pipe(pipe_ends));
   const Descriptor reader(pipe_ends[0]), writer(pipe_ends[1]);
