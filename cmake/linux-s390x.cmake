@@ -2,4 +2,5 @@
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(LINEPIK_CROSS_TRIPLE s390x-linux-gnu)
 set(LINEPIK_QEMU_ARCH s390x)
+set(LINEPIK_CROSS_LOADER ld64.so.1)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

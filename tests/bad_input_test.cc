@@ -10,13 +10,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "support/bad_inputs.h"
-#include "support/emulated_root.h"
 #include "support/program.h"
 
 namespace linepik::testing {
@@ -53,22 +50,6 @@ Snapshot snapshot(const fs::path& root) {
     }
   }
   return entries;
-}
-
-// Whether a run among `files` walks a name from the root: LINEPIK.CFG
-// names one (its lines 2 to 4), or a link's text is one.
-bool walks_from_root(const Snapshot& files) {
-  for (const auto& [name, entry] : files) {
-    if (entry.bytes.starts_with("-> /")) return true;
-  }
-  const auto config = files.find("LINEPIK.CFG");
-  if (config == files.end()) return false;
-  std::istringstream lines(config->second.bytes);
-  std::string line;
-  for (int number = 1; number <= 4 && std::getline(lines, line); ++number) {
-    if (number >= 2 && line.starts_with('/')) return true;
-  }
-  return false;
 }
 
 // Bytes from a fixed linear congruential generator: the same on every run.
@@ -159,11 +140,6 @@ void check(const BadInput& c, const Start& start = {}) {
     if (!item.is_symlink() && item.is_regular_file()) fs::last_write_time(item.path(), year_ago);
   }
   Snapshot expected = snapshot(dir.path);
-  if (LINEPIK_EMULATED && walks_from_root(expected)) {
-    // Not "[  SKIPPED ]", which would have ctest count the whole table as skipped.
-    std::cout << "not run here, " << c.what << ": " << root_mapped_by_emulator << "\n";
-    return;
-  }
   for (const auto& [name, bytes] : c.changed) expected[name].bytes = bytes;
 
   const rlim_t limit = start.size_limit;

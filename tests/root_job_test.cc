@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/emulated_root.h"
 #include "support/owned_tree.h"
 #include "support/program.h"
 #include "support/run_as_user.h"
@@ -45,7 +44,6 @@ class RootJob : public OwnedTree {
 // nobody links /.../kiosk/sub to root's secret directory; root's MONO
 // screen is kiosk/sub/M.TXT.
 TEST_F(RootJob, ADirectoryLinkOfAnotherUserOnTheWayToAScreenIsRefused) {
-  SKIP_WHERE_THE_EMULATOR_MAPS_THE_ROOT();
   link("kiosk/sub", at("secret"), nobody_);
   file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", "", at("kiosk/sub/M.TXT")));
   const ProgramRun run = run_in("job");
@@ -65,7 +63,6 @@ TEST_F(RootJob, ADirectoryLinkOfAnotherUserOnTheWayToAScreenIsRefused) {
 
 // What a root run reads: LINEPIK.CFG and the data file.
 TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
-  SKIP_WHERE_THE_EMULATOR_MAPS_THE_ROOT();
   directory("kiosk/data", nobody_, 0755);
   link("kiosk/data/LINES.DAT", at("secret/shadow"), nobody_);
   directory("kiosk/job", nobody_, 0755);

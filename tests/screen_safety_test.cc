@@ -18,7 +18,6 @@
 #include <cstring>
 #include <thread>
 
-#include "support/emulated_root.h"
 #include "support/program.h"
 #include "support/run_as_user.h"
 
@@ -396,7 +395,6 @@ TEST(ScreenSafety, AFifoReaderGetsTheWholeScreen) {
 // deleted file held open through the very descriptor, from where it
 // stands, nothing before it cut.
 TEST(ScreenSafety, TheRunsOwnDescriptorsAreWrittenAsTheyStand) {
-  SKIP_WHERE_THE_EMULATOR_MAPS_THE_ROOT();
   TempDir dir;
   prepare(dir, config("lines.dat", "/dev/stdout", "/dev/stderr"));
   dir.write("lines.dat", "A line\r\n");

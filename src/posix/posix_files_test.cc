@@ -12,7 +12,6 @@
 #include <fstream>
 #include <thread>
 
-#include "support/emulated_root.h"
 #include "support/owned_tree.h"
 
 namespace linepik {
@@ -31,7 +30,6 @@ class PosixFilesReading : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
-  void SetUp() override { SKIP_WHERE_THE_EMULATOR_MAPS_THE_ROOT(); }
 
   Text path(const std::string& name) const { return (dir_ / name).string(); }
   void write(const std::string& name, const std::string& bytes) const {
@@ -218,7 +216,6 @@ TEST_F(PosixFilesReading, CheckScreenTellsTheNamesARunCannotKeep) {
 using CheckScreenAsRoot = testing::OwnedTree;
 
 TEST_F(CheckScreenAsRoot, RefusesWhatCreateScreenRefuses) {
-  SKIP_WHERE_THE_EMULATOR_MAPS_THE_ROOT();
   directory("d", 0, 0755);
   directory("kiosk", nobody_, 0755);
   link("kiosk/sub", at("d"), nobody_);  // a directory link on the way

@@ -20,7 +20,6 @@
 
 #include "posix/posix_files.h"
 #include "posix/posix_screen_file.h"
-#include "support/emulated_root.h"
 #include "support/temp_dir.h"
 
 namespace linepik {
@@ -51,7 +50,6 @@ mode_t current_umask() {
 
 class PosixScreenFile : public ::testing::Test {
  protected:
-  void SetUp() override { SKIP_WHERE_THE_EMULATOR_MAPS_THE_ROOT(); }
   Text path(const std::string& name) const { return (dir_ / name).string(); }
   std::string read(const std::string& name) const { return scratch_.read(name); }
   // Every name in the directory: no temporary may be left behind.

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/emulated_root.h"
 #include "support/owned_tree.h"
 
 namespace linepik {
@@ -62,13 +61,7 @@ std::string as_user(uid_t user, const std::function<std::string()>& what) {
   return text;
 }
 
-class SafePath : public testing::OwnedTree {
- protected:
-  void SetUp() override {
-    SKIP_WHERE_THE_EMULATOR_MAPS_THE_ROOT();
-    OwnedTree::SetUp();
-  }
-};
+using SafePath = testing::OwnedTree;
 
 struct Case {
   const char* name;
@@ -258,7 +251,6 @@ TEST_F(SafePath, AsRootARelativeNameChecksTheCurrentDirectoryAndItsAncestors) {
 // kernel opens what they stand for, though their text ("pipe:[N]",
 // "/x (deleted)") is no path.
 TEST(SafePathOwnDescriptors, AreOpenedAsTheKernelResolvesThem) {
-  SKIP_WHERE_THE_EMULATOR_MAPS_THE_ROOT();
   int pipe_ends[2];
   ASSERT_EQ(0, ::pipe(pipe_ends));
   const Descriptor reader(pipe_ends[0]), writer(pipe_ends[1]);
