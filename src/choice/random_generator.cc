@@ -25,7 +25,7 @@ void reseed(RandomGenerator& generator, float time) {
   generator.state = (std::uint32_t{seed_word(time)} << 8) | (generator.state & 0xff);
 }
 
-std::uint32_t next_fraction(RandomGenerator& generator) {
+std::uint32_t advance_state(RandomGenerator& generator) {
   generator.state = static_cast<std::uint32_t>((std::uint64_t{generator.state} * 0xFD43FD + 0xC39EC3) % generator_modulus);
   return generator.state;
 }
@@ -41,11 +41,11 @@ Attempt draw_attempt(RandomGenerator& generator, Clock& clock) {
   const TimeOfDay first = clock.time_of_day();
   attempt.first_read = hundredths_of_day(first);
   reseed(generator, clock_time(first));
-  const std::int16_t offset = scale_fraction(next_fraction(generator), 10);
+  const std::int16_t offset = scale_fraction(advance_state(generator), 10);
   const TimeOfDay second = clock.time_of_day();
   attempt.second_read = hundredths_of_day(second);
   reseed(generator, clock_time(second));
-  const std::int16_t raw_number = scale_fraction(next_fraction(generator), 1000);
+  const std::int16_t raw_number = scale_fraction(advance_state(generator), 1000);
   attempt.candidate = raw_number - offset;
   return attempt;
 }

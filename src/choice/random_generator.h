@@ -25,8 +25,9 @@ std::uint16_t seed_word(float time);
 // Puts the seed word of `time` into bits 8 to 23 of the state.
 void reseed(RandomGenerator& generator, float time);
 
-// Advances the state one step. The fraction is the returned state / 2^24.
-std::uint32_t next_fraction(RandomGenerator& generator);
+// Advances the generator one step and returns its new state; the fraction
+// drawn is that state / 2^24 (see scale_fraction).
+std::uint32_t advance_state(RandomGenerator& generator);
 
 // nearest_int(scale * fraction) for the fraction of `state`, in exact arithmetic.
 std::int16_t scale_fraction(std::uint32_t state, std::int64_t scale);

@@ -58,10 +58,10 @@ TEST(RandomGenerator, NoonGivesTheStatesOfADrawOfLine462) {
   EXPECT_EQ(0x050000u, generator.state);
   reseed(generator, 43200.0f);
   EXPECT_EQ(0x58E500u, generator.state);
-  EXPECT_EQ(0x8CEFC3u, next_fraction(generator));
+  EXPECT_EQ(0x8CEFC3u, advance_state(generator));
   EXPECT_EQ(6, scale_fraction(generator.state, 10));
   reseed(generator, 43200.0f);
-  EXPECT_EQ(0x77B97Au, next_fraction(generator));
+  EXPECT_EQ(0x77B97Au, advance_state(generator));
   EXPECT_EQ(468, scale_fraction(generator.state, 1000));
 }
 
@@ -81,7 +81,7 @@ TEST(RandomGenerator, LowByteRunsItsFullCycleFromZero) {
   std::vector<std::uint32_t> low;
   for (int step = 0; step < 256; ++step) {
     reseed(generator, 0.0f);  // only the low byte carries over
-    low.push_back(next_fraction(generator) & 0xff);
+    low.push_back(advance_state(generator) & 0xff);
   }
   EXPECT_EQ((std::vector<std::uint32_t>{0xC3, 0x7A, 0x55}), std::vector<std::uint32_t>(low.begin(), low.begin() + 3));
   EXPECT_EQ(0x00u, low.back());  // the 256th step comes back to the start
