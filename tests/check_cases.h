@@ -143,12 +143,12 @@ inline std::vector<CheckCase> check_cases() {
       {"every error at once, in a run's order",
        {{"LINEPIK.CFG", cfg({"  ", "MISSING.DAT", "gone/S.ANS", "", "", "", "bleu", "red"})}}, {}, {},
        {"LINEPIK.CFG:7: error: value 7 (title colour): \"bleu\" is no colour name (did you mean \"blue\"?)",
-        "LINEPIK.CFG:2: error: cannot open data file MISSING.DAT: {reason}; a run shows \"Cannot open .DAT file\": "
-        "name the data file in value 2 (data file)",
-        "LINEPIK.CFG:1: error: the title (values 1 and 6) is empty or only spaces; a run fails after the draw: give "
-        "the title a text",
-        "LINEPIK.CFG:3: error: value 3 (ANSI screen file) gone/S.ANS cannot be written: {reason}; a run fails there: "
-        "make its directory, or let this user write it",
+        ("LINEPIK.CFG:2: error: cannot open data file MISSING.DAT: {reason}; a run shows \"Cannot open .DAT file\": "
+         "name the data file in value 2 (data file)"),
+        ("LINEPIK.CFG:1: error: the title (values 1 and 6) is empty or only spaces; a run fails after the draw: give "
+         "the title a text"),
+        ("LINEPIK.CFG:3: error: value 3 (ANSI screen file) gone/S.ANS cannot be written: {reason}; a run fails there: "
+         "make its directory, or let this user write it"),
         summary(4, 0)},
        "", 1},
       {"LF line ends in the data file", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "one\ntwo\nthree\n"}}, {}, {},
@@ -175,14 +175,14 @@ inline std::vector<CheckCase> check_cases() {
         {"LINES.DAT", "\xEF\xBB\xBFone\r\n   \r\nred \x1b[31mtext\r\n" + std::string(79, 'w') + "\r\n\r\nsix\r\n"}},
        {}, {},
        {"LINES.DAT:1: warning: line 1 begins with a UTF-8 byte-order mark: save the file without one",
-        "LINES.DAT:2: error: line 2 is empty or only spaces: runs started in 16.6 % of the day draw it and fail; give "
-        "it a text or remove it",
+        ("LINES.DAT:2: error: line 2 is empty or only spaces: runs started in 16.6 % of the day draw it and fail; give "
+         "it a text or remove it"),
         "LINES.DAT:3: warning: line 3 holds ESC (0x1b), which reaches the ANSI screen raw: remove it",
         "LINES.DAT:4: warning: line 4 is 79 bytes long, more than 78: it is not centred and the display wraps it",
-        "LINES.DAT:5: error: line 5 is empty or only spaces: runs started in 17.1 % of the day draw it and fail; give "
-        "it a text or remove it",
-        "LINEPIK.CFG:1: warning: the title (values 1 and 6) begins with a UTF-8 byte-order mark: save the file "
-        "without one",
+        ("LINES.DAT:5: error: line 5 is empty or only spaces: runs started in 17.1 % of the day draw it and fail; give "
+         "it a text or remove it"),
+        ("LINEPIK.CFG:1: warning: the title (values 1 and 6) begins with a UTF-8 byte-order mark: save the file "
+         "without one"),
         summary(2, 4)},
        "", 1},
       {"a blank line among seven", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", crlf_lines({"one", "two", "three", "", "five", "six", "seven"})}},
@@ -203,8 +203,8 @@ inline std::vector<CheckCase> check_cases() {
         "LINES.DAT:8: error: line 8 is empty or only spaces: runs started in 5.1 % of the day draw it and fail; give it a text or remove it",
         "LINES.DAT:9: error: line 9 is empty or only spaces: runs started in 4.7 % of the day draw it and fail; give it a text or remove it",
         "LINES.DAT:10: error: line 10 is empty or only spaces: runs started in 4.5 % of the day draw it and fail; give it a text or remove it",
-        "LINES.DAT:12: error: 2 more lines up to this one are empty or only spaces, not listed one by one: runs "
-        "started in 9.6 % of the day draw one of them and fail; give them a text or remove them",
+        ("LINES.DAT:12: error: 2 more lines up to this one are empty or only spaces, not listed one by one: runs "
+         "started in 9.6 % of the day draw one of them and fail; give them a text or remove them"),
         summary(11, 0)},
        "", 1},
       {"every drawable line blank", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "\r\n  \r\n"}}, {}, {},

@@ -87,6 +87,7 @@ TEST(ScreenSafety, OverlappingRunsEachLeaveOneWholeScreen) {
     for (int round = 0; round < 3; ++round) {
       std::vector<ProgramRun> runs(30);
       std::vector<std::thread> threads;
+      threads.reserve(runs.size());
       for (auto& run : runs) threads.emplace_back([&dir, &run] { run = run_linepik(dir.path); });
       for (auto& thread : threads) thread.join();
       for (const auto& run : runs) {
@@ -261,6 +262,7 @@ TEST(ScreenSafety, ACrowdOfRunsNeverCutsTheScreenItsReadersCopy) {
   for (int round = 0; round < rounds; ++round) {
     std::vector<ProgramRun> runs(crowd);
     std::vector<std::thread> threads;
+    threads.reserve(runs.size());
     for (auto& run : runs) threads.emplace_back([&dir, &run] { run = run_linepik(dir.path); });
     for (auto& thread : threads) thread.join();
     for (const auto& run : runs) {
@@ -457,8 +459,9 @@ TEST(ScreenSafety, AScreenOnTheRunsOwnLogIsWrittenToItAsAStream) {
     EXPECT_EQ(0, run.status);
     EXPECT_EQ("", run.out);
     EXPECT_EQ("", run.err);
-    EXPECT_EQ((c.append ? earlier : "") + plain_banner + ansi_screen(usual_line) + ansi_finished,
-              dir.read("linepik.log"));
+    const std::string expected =
+        std::string(c.append ? earlier : "").append(plain_banner).append(ansi_screen(usual_line)).append(ansi_finished);
+    EXPECT_EQ(expected, dir.read("linepik.log"));
   }
 }
 

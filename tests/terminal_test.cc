@@ -435,6 +435,7 @@ TEST(Terminal, IgnoredSignalsLeaveTheRunGoing) {
     if (cases[i].ignored_at_start) runs[i]->start_ignoring(cases[i].signal);
   }
   std::vector<termios> before;
+  before.reserve(runs.size());
   for (const auto& run : runs) before.push_back(run->modes());
   std::vector<std::future<int>> ends;
   for (std::size_t i = 0; i < std::size(cases); ++i) {

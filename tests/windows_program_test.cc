@@ -441,6 +441,7 @@ TEST(WindowsProgram, OverlappingRunsEachPutWholeScreensInPlace) {
     });
     std::vector<ProgramRun> runs(30);
     std::vector<std::thread> starters;
+    starters.reserve(runs.size());
     for (ProgramRun& run : runs) starters.emplace_back([&] { run = run_linepik(dir.path); });
     for (std::thread& starter : starters) starter.join();
     running = false;

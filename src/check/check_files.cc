@@ -315,17 +315,27 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
         break;
       case ScreenTarget::device:
         findings.warning(config_name, line,
-                         screen + " is " + error + ": a run writes the screen into it in place and keeps no file" +
-                             comma_shift_note(values, number));
+                         std::string(screen)
+                             .append(" is ")
+                             .append(error)
+                             .append(": a run writes the screen into it in place and keeps no file")
+                             .append(comma_shift_note(values, number)));
         break;
       case ScreenTarget::refused:
         findings.error(config_name, line,
-                       screen + " cannot be written: " + error + comma_shift_note(values, number) +
-                           "; a run fails there: make its directory, or let this user write it");
+                       std::string(screen)
+                           .append(" cannot be written: ")
+                           .append(error)
+                           .append(comma_shift_note(values, number))
+                           .append("; a run fails there: make its directory, or let this user write it"));
         break;
       case ScreenTarget::unfit:
         findings.error(config_name, line,
-                       screen + " " + error + comma_shift_note(values, number) + "; name a file for the screen");
+                       std::string(screen)
+                           .append(" ")
+                           .append(error)
+                           .append(comma_shift_note(values, number))
+                           .append("; name a file for the screen"));
         break;
     }
   }

@@ -22,7 +22,7 @@ std::string line_too_long(const Text& name);
 // of more than 128 KiB were measured several times slower per byte on
 // Linux, and a block this size stays in the processor's cache while it is
 // scanned.
-inline constexpr std::size_t scan_block_size = 128 * 1024;
+inline constexpr std::size_t scan_block_size = std::size_t{128} * 1024;
 
 // A line as far as a scan has seen it.
 struct LineSoFar {

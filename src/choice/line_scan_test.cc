@@ -174,7 +174,7 @@ TEST(CountLinesDifferential, LinesAtTheLengthLimit) {
           for (std::size_t i = 50; i + 2 < line.size(); i += 1021) line.replace(i, 2, "\n\r");
         }
         for (const std::string& before : {""s, "a\r\n"s, std::string(63, '\0') + "\r"}) {
-          const std::string content = before + line + end + "b\r\n";
+          const std::string content = std::string(before).append(line).append(end).append("b\r\n");
           // Byte by byte is slow here, and covered below. Two parts put
           // the boundary inside the long line.
           expect_same(content, {63, 64, 65, 100, 511, 512, 4096, 65537, 1 << 20}, {1, 2});
@@ -293,9 +293,9 @@ TEST(CountLinesDifferential, TypicalFilesPastTheTopOfTheCount) {
 
 TEST(CountLinesDifferential, BlankLinesCountOnlyWhereTheyCanBeChosen) {
   std::string lines;
-  for (int line = 1; line < 1000; ++line) lines += "text " + std::to_string(line) + "\r\n";
+  for (int line = 1; line < 1000; ++line) lines.append("text ").append(std::to_string(line)).append("\r\n");
   for (const std::string& line_1000 : {"   "s, ""s, "\0 \0"s, " x "s}) {
-    const std::string content = lines + line_1000 + "\r\n" + lines + "  \r\n";
+    const std::string content = std::string(lines).append(line_1000).append("\r\n").append(lines).append("  \r\n");
     SCOPED_TRACE(shown(line_1000));
     expect_same(content, {512, 1 << 20});
     EXPECT_EQ(line_1000 == " x " ? 0 : 1000, fast_count(content, {})->first_blank);

@@ -56,7 +56,7 @@ PartScan scan_part(InputFile& file, const Text& name, const FilePart& part, std:
     while (part.start <= stop.load(std::memory_order_relaxed)) {
       std::string error;
       const auto count = file.read_at(offset, block.data(), block.size(), error);
-      if (!count) throw StageError("cannot read " + name + ": " + error);
+      if (!count) throw StageError(std::string("cannot read ").append(name).append(": ").append(error));
       if (*count == 0) break;  // the end of the file
       std::string_view bytes(block.data(), *count);
       std::uint64_t at = offset;  // of bytes[0] in the file

@@ -433,7 +433,7 @@ TEST_F(PosixScreenFile, ReplacingRemovesOnlyTheUsersOwnOldTemporaries) {
   };
   const bool root = ::geteuid() == 0;
   const auto age = [](const fs::path& name, int minutes) {
-    const timespec when{std::time(nullptr) - minutes * 60, 0};
+    const timespec when{std::time(nullptr) - std::time_t{minutes} * 60, 0};
     const timespec times[2] = {when, when};
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW)) << name;
   };

@@ -21,7 +21,7 @@ class MemoryReserve {
   MemoryReserve& operator=(const MemoryReserve&) = delete;
 
  private:
-  static constexpr std::size_t reserve_size = 16 * 1024;
+  static constexpr std::size_t reserve_size = std::size_t{16} * 1024;
   static inline std::atomic<void*> reserve_{nullptr};
 
   // The new handler while the reserve is held.

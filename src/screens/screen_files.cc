@@ -14,13 +14,20 @@ constexpr std::size_t footer_row = 16;
 
 Text indented(const ScreenText& text) { return Text(static_cast<std::size_t>(text.indent), ' ') + text.text; }
 
+// The three rows of a screen that hold text, as the screen writes them.
+struct PictureRows {
+  Text title;
+  Text line;
+  Text footer;
+};
+
 // Both screens share the picture: title, chosen line and footer on the same
 // rows in the same columns, every other row empty.
-std::vector<Text> picture(const Text& title_row_text, const Text& line_row_text, const Text& footer_row_text) {
+std::vector<Text> picture(const PictureRows& rows) {
   std::vector<Text> lines(screen_height);
-  lines[title_row - 1] = title_row_text;
-  lines[line_row - 1] = line_row_text;
-  lines[footer_row - 1] = footer_row_text;
+  lines[title_row - 1] = rows.title;
+  lines[line_row - 1] = rows.line;
+  lines[footer_row - 1] = rows.footer;
   return lines;
 }
 
@@ -43,8 +50,9 @@ void write_screen_file(Files& files, const char* kind, const Text& name, const s
 // The 23 lines of the ANSI screen, without their line ends.
 std::vector<Text> ansi_screen_lines(const ScreenTexts& texts, const ScreenColours& colours) {
   const Text csi = "\x1b[";
-  std::vector<Text> lines = picture(csi + colours.title_sgr + indented(texts.title),
-                                    csi + colours.line_sgr + indented(texts.line), csi + "0;0;37m" + Text(footer_text));
+  std::vector<Text> lines = picture({.title = csi + colours.title_sgr + indented(texts.title),
+                                     .line = csi + colours.line_sgr + indented(texts.line),
+                                     .footer = csi + "0;0;37m" + Text(footer_text)});
   lines.front() = csi + "J";   // erase from the cursor down
   lines.back() = csi + "0m";   // reset every attribute
   return lines;
@@ -52,7 +60,8 @@ std::vector<Text> ansi_screen_lines(const ScreenTexts& texts, const ScreenColour
 
 // The 23 lines of the MONO screen, without their line ends.
 std::vector<Text> mono_screen_lines(const Text& mono_first_line, const ScreenTexts& texts) {
-  std::vector<Text> lines = picture(indented(texts.title), indented(texts.line), Text(footer_text));
+  std::vector<Text> lines =
+      picture({.title = indented(texts.title), .line = indented(texts.line), .footer = Text(footer_text)});
   lines.front() = mono_first_line;
   return lines;
 }
