@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "common/byte_reader.h"
 #include "common/failure.h"
 #include "common/text.h"
+#include "config/byte_reader.h"
 
 namespace linepik {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "common/byte_reader.h"
 #include "common/text_checks.h"
+#include "config/byte_reader.h"
 #include "config/read_field.h"
 
 namespace linepik {

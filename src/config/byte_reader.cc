@@ -1,4 +1,4 @@
-#include "common/byte_reader.h"
+#include "config/byte_reader.h"
 
 #include "common/failure.h"
 
