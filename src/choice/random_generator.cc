@@ -1,12 +1,12 @@
 #include "choice/random_generator.h"
 
 #include <bit>
+#include <string>
 #include <bitset>
 #include <chrono>
 
 #include "common/failure.h"
 #include "common/nearest_int.h"
-#include "common/wait_bound.h"
 
 namespace linepik {
 
@@ -90,7 +90,7 @@ void wait_for_clock_to_move_on(Clock& clock, int standing) {
   std::chrono::milliseconds slept{0};
   while (hundredths_of_day(clock.time_of_day()) == standing) {
     if (slept >= clock_wait_bound) {
-      throw StageError("the system clock stood still for " + wait_bound_text(clock_wait_bound) +
+      throw StageError("the system clock stood still for " + std::to_string(clock_wait_bound.count()) + " s" +
                        ", so no line could be drawn: check that the clock runs (its time source, or the clock "
                        "of the virtual machine or container)");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -15,6 +16,10 @@ struct RandomGenerator {
 };
 
 inline constexpr std::uint32_t generator_modulus = 1u << 24;
+
+// How long a draw waits for a clock that stands still to move on before the
+// run counts as failed: at one time value the draw can only repeat itself.
+inline constexpr std::chrono::seconds clock_wait_bound{10};
 
 // Seconds since midnight in single precision, in steps of hundredths.
 float clock_time(const TimeOfDay& time);

@@ -5,6 +5,7 @@
 // above this seam includes a system header.
 
 #include <chrono>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,15 @@ class InputFile {
   // processors the process may run on. 1 keeps all reading on the caller.
   virtual std::size_t parallel_reads() { return 1; }
 };
+
+// How long a screen waits for whatever holds its file (another writer's
+// lock, a FIFO's reader that takes nothing, a program that has the old
+// screen open) before create_screen or write gives up: an unattended run
+// must end, whatever holds the file. Every ScreenFile keeps this promise.
+inline constexpr std::chrono::seconds screen_wait_bound{10};
+
+// The bound as a cause says it: "10 s".
+inline std::string screen_wait_bound_text() { return std::to_string(screen_wait_bound.count()) + " s"; }
 
 // A screen being written. Readers of the name see the old screen until
 // commit puts the new one in its place; a handle dropped before commit

@@ -16,7 +16,6 @@
 #include <utility>
 
 #include "common/temporary_name.h"
-#include "common/wait_bound.h"
 #include "posix/descriptor.h"
 #include "posix/linux_calls.h"
 #include "posix/posix_clock.h"

@@ -7,7 +7,6 @@
 
 #include "common/cp437.h"
 #include "common/temporary_name.h"
-#include "common/wait_bound.h"
 #include "windows/stale_temporaries.h"
 
 namespace linepik {
