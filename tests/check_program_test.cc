@@ -24,18 +24,24 @@ std::map<std::string, std::string> files_in(const fs::path& root) {
   return all;
 }
 
+// linepik-check in `directory`, laid out for case `c`: its report and
+// status as the case says, and nothing written there.
+void expect_checked(const CheckCase& c, const fs::path& directory) {
+  const auto before = files_in(directory);
+  const ProgramRun run = run_linepik_check(directory, c.arguments);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(c.status, run.status) << run.err;
+  expect_reported(c, run.out, run.err);
+  EXPECT_EQ(before, files_in(directory)) << "the check wrote in the directory";
+}
+
 TEST(CheckProgram, EveryFixtureOfTheTable) {
   for (const CheckCase& c : check_cases()) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     for (const std::string& name : c.directories) fs::create_directories(dir.path / name);
     for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
-    const auto before = files_in(dir.path);
-    const ProgramRun run = run_linepik_check(dir.path, c.arguments);
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(c.status, run.status) << run.err;
-    expect_reported(c, run.out, run.err);
-    EXPECT_EQ(before, files_in(dir.path)) << "the check wrote in the directory";
+    expect_checked(c, dir.path);
   }
 }
 
@@ -68,12 +74,7 @@ TEST(CheckProgram, ScreensARunCannotKeep) {
     TempDir dir;
     for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
     ASSERT_EQ(0, ::mkfifo((dir.path / "fifo.ans").c_str(), 0600));
-    const auto before = files_in(dir.path);
-    const ProgramRun run = run_linepik_check(dir.path, c.arguments);
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(c.status, run.status) << run.err;
-    expect_reported(c, run.out, run.err);
-    EXPECT_EQ(before, files_in(dir.path)) << "the check wrote in the directory";
+    expect_checked(c, dir.path);
   }
 }
 

@@ -522,6 +522,21 @@ TEST(WindowsProgram, RunGivesUpOnADisplayHoldingTheScreenPastTheBound) {
   EXPECT_EQ(before, dir.contents());
 }
 
+// linepik-check.exe in `dir`, laid out for case `c`, with the case's
+// arguments: its report and status as the case says, nothing written there.
+void expect_checked(const CheckCase& c, const TempDir& dir) {
+  const auto before = dir.contents();
+  std::wstring command;
+  for (const std::string& argument : c.arguments) {
+    command += L" \"" + std::wstring(argument.begin(), argument.end()) + L"\"";
+  }
+  const ProgramRun run = run_linepik(dir.path, LINEPIK_CHECK_BINARY, command);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(static_cast<DWORD>(c.status), run.status) << run.err;
+  expect_reported(c, run.out, run.err);
+  EXPECT_EQ(before, dir.contents()) << "the check wrote in the directory";
+}
+
 // linepik-check.exe on the table of fixtures the POSIX build runs.
 TEST(WindowsCheckProgram, EveryFixtureOfTheTable) {
   for (const CheckCase& c : check_cases()) {
@@ -529,16 +544,7 @@ TEST(WindowsCheckProgram, EveryFixtureOfTheTable) {
     TempDir dir;
     for (const std::string& name : c.directories) fs::create_directories(dir.path / name);
     for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
-    const auto before = dir.contents();
-    std::wstring command;
-    for (const std::string& argument : c.arguments) {
-      command += L" \"" + std::wstring(argument.begin(), argument.end()) + L"\"";
-    }
-    const ProgramRun run = run_linepik(dir.path, LINEPIK_CHECK_BINARY, command);
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(static_cast<DWORD>(c.status), run.status) << run.err;
-    expect_reported(c, run.out, run.err);
-    EXPECT_EQ(before, dir.contents()) << "the check wrote in the directory";
+    expect_checked(c, dir);
   }
 }
 
@@ -573,12 +579,7 @@ TEST(WindowsCheckProgram, ScreensARunCannotKeep) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
-    const auto before = dir.contents();
-    const ProgramRun run = run_linepik(dir.path, LINEPIK_CHECK_BINARY, L"");
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(static_cast<DWORD>(c.status), run.status) << run.err;
-    expect_reported(c, run.out, run.err);
-    EXPECT_EQ(before, dir.contents()) << "the check wrote in the directory";
+    expect_checked(c, dir);
   }
 }
 
