@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       marker == std::string::npos ? std::nullopt : std::optional(rest.substr(marker + data_marker.size()));
 
   FakePlatform fake;
-  fake.clock.times = {TimeOfDay{start / 360000, start / 6000 % 60, start / 100 % 60, start % 100}};
+  fake.clock.times = {time_at(start)};
   fake.files.contents[Text(config_file_name)] = config;
   const std::optional<Settings> settings = settings_of(config);
   if (settings && data_bytes && !settings->data_file.empty() && settings->data_file != config_file_name) {

@@ -98,10 +98,6 @@ class StandingDraws {
 
 }  // namespace
 
-TimeOfDay time_at(int hundredths) {
-  return {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
-}
-
 StartDraw draw_from(const TimeOfDay& start, std::int16_t line_count) {
   RandomGenerator generator;  // as a run starts
   SteppingClock clock(start);

@@ -8,11 +8,6 @@
 
 namespace linepik {
 
-inline constexpr int hundredths_per_day = 24 * 60 * 60 * 100;
-
-// The time of day `hundredths` after midnight, below hundredths_per_day.
-TimeOfDay time_at(int hundredths);
-
 // What a run started at `start` draws, by the run's own draw, with a clock
 // that stands still at each time of day until the draw waits, and then
 // shows the next hundredth.

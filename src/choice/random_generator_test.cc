@@ -13,10 +13,6 @@
 namespace linepik {
 namespace {
 
-TimeOfDay time_at(int hundredths) {
-  return {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
-}
-
 FakeClock standing_clock(const TimeOfDay& time) {
   FakeClock clock;
   clock.times = {time};
@@ -140,7 +136,7 @@ TEST(DrawAtStandingClock, AgreesWithTheDrawWhileTheClockStands) {
   int undetermined = 0;
   for (const std::int16_t line_count : {std::int16_t{1}, std::int16_t{3}, std::int16_t{12}, std::int16_t{1000}}) {
     for (int hundredths = 2160000; hundredths < 2160000 + 300; ++hundredths) {  // from 06:00:00.00
-      const TimeOfDay time{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+      const TimeOfDay time = time_at(hundredths);
       SCOPED_TRACE(std::to_string(line_count) + " lines at " + std::to_string(hundredths));
       FakeClock clock;
       clock.times.assign(standing_reads, time);

@@ -125,9 +125,17 @@ struct TimeOfDay {
   int hundredths = 0;
 };
 
-// Hundredths of a second since midnight: below 8,640,000.
+inline constexpr int hundredths_per_day = 24 * 60 * 60 * 100;
+
+// Hundredths of a second since midnight: below hundredths_per_day.
 inline int hundredths_of_day(const TimeOfDay& time) {
   return ((time.hours * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
+}
+
+// The time of day `hundredths` after midnight, below hundredths_per_day:
+// the inverse of hundredths_of_day.
+inline TimeOfDay time_at(int hundredths) {
+  return {hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
 }
 
 class Clock {

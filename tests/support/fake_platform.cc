@@ -162,8 +162,7 @@ TimeOfDay FakeClock::time_of_day() {
   // Past the script the clock moves on a hundredth a read, as a real one
   // would, so that a draw always comes to an end.
   const TimeOfDay time = times.back();
-  const int hundredths = (hundredths_of_day(time) + static_cast<int>(++reads - times.size())) % 8640000;
-  return TimeOfDay{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+  return time_at((hundredths_of_day(time) + static_cast<int>(++reads - times.size())) % hundredths_per_day);
 }
 
 std::chrono::milliseconds FakeClock::sleep_briefly() {
