@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace linepik {
@@ -21,6 +22,12 @@ std::chrono::milliseconds PosixClock::sleep_briefly() {
   constexpr std::chrono::milliseconds span{10};
   sleep_for(span);
   return span;
+}
+
+std::chrono::milliseconds StepWait::next_step(TimePoint now) const {
+  using std::chrono::milliseconds;
+  const milliseconds by_clock = std::chrono::ceil<milliseconds>(end_ - now);
+  return std::max(milliseconds(0), std::min({by_clock, span_ - waited_, milliseconds(10)}));
 }
 
 void sleep_for(std::chrono::nanoseconds span) {

@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -44,24 +43,18 @@ int keys_pending() {
 
 // Waits until the time is up or more input is waiting than at the start:
 // a key pressed before the pause does not shorten it, and nothing is read.
-// The time is up by the steady clock or by the sleeps counted, whichever
-// comes first: a faked time of day can freeze the steady clock with it.
 void pause_until_key(int seconds, bool keys) {
   using std::chrono::steady_clock;
-  const std::chrono::nanoseconds span = std::chrono::seconds(seconds);
-  const auto end = steady_clock::now() + span;
-  std::chrono::nanoseconds slept{0};
+  StepWait wait(std::chrono::seconds(seconds), steady_clock::now());
   int waiting = keys ? keys_pending() : 0;
-  constexpr auto step = std::chrono::milliseconds(10);
-  for (auto now = steady_clock::now(); now < end && slept < span; now = steady_clock::now()) {
+  for (auto step = wait.next_step(steady_clock::now()); step.count() > 0; step = wait.next_step(steady_clock::now())) {
     if (keys) {
       const int pending = keys_pending();
       if (pending > waiting) return;
       waiting = pending;  // input taken by someone else lowers the mark
     }
-    const std::chrono::nanoseconds nap = std::min({std::chrono::nanoseconds(step), end - now, span - slept});
-    sleep_for(nap);
-    slept += nap;
+    sleep_for(step);
+    wait.count(step);
   }
 }
 

@@ -26,20 +26,18 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A screen's wait for whatever holds its file, in steps of 10 ms, until
-// screen_wait_bound has passed by the steady clock or by the steps
-// counted: a faked time of day can freeze the steady clock along with it,
-// while each step still takes its time.
+// A screen's wait for whatever holds its file, for screen_wait_bound in
+// counted steps.
 class HolderWait {
  public:
-  explicit HolderWait(ScreenCalls& calls) : calls_(calls), end_(calls.now() + screen_wait_bound) {}
+  explicit HolderWait(ScreenCalls& calls) : calls_(calls), wait_(screen_wait_bound, calls.now()) {}
 
   // One pause; false, with none, once the bound has passed.
   bool pause() {
     const milliseconds step = next_step();
     if (step.count() == 0) return false;
     calls_.pause(step);
-    waited_ += step;
+    wait_.count(step);
     return true;
   }
 
@@ -53,20 +51,15 @@ class HolderWait {
       if (count > 0 || (count < 0 && errno != EINTR)) return true;
       // A step counts whole, also one a signal cut short: signals over and
       // over under a frozen clock end the wait, never keep it going.
-      waited_ += step;
+      wait_.count(step);
     }
   }
 
  private:
-  milliseconds next_step() const {
-    const auto by_clock = std::chrono::duration_cast<milliseconds>(end_ - calls_.now());
-    const milliseconds by_count = screen_wait_bound - waited_;
-    return std::max(milliseconds(0), std::min({by_clock, by_count, milliseconds(10)}));
-  }
+  milliseconds next_step() const { return wait_.next_step(calls_.now()); }
 
   ScreenCalls& calls_;
-  std::chrono::steady_clock::time_point end_;
-  milliseconds waited_{0};
+  StepWait wait_;
 };
 
 // Screens are opened without blocking, so a FIFO whose reader takes
