@@ -9,8 +9,10 @@ const std::string_view check_usage = "usage: linepik-check [--show] [--at HH:MM:
 std::string check_help() {
   return std::string(check_usage) +
          "\n"
-         "Checks LINEPIK.CFG in DIR (the current directory by default) and its data file as a run\n"
-         "would read them, writing nothing, and reports every error and warning as FILE:LINE: TEXT.\n"
+         "Checks LINEPIK.CFG in DIR (the current directory by default) and its data file\n"
+         "as a run would read them, writing nothing. The report, every error and warning\n"
+         "as FILE:LINE: TEXT and the summary, goes to standard error: to page it,\n"
+         "linepik-check 2>&1 | less.\n"
          "\n"
          "  --show             print the two screens a run would write now\n"
          "  --at HH:MM:SS.hh   the line a run started at that time of day draws\n"
@@ -20,7 +22,8 @@ std::string check_help() {
          "  --help             this text\n"
          "  --version          the version\n"
          "\n"
-         "Exit status: 0 no error (warnings allowed), 1 an error (a run would fail), 2 a usage error.\n";
+         "Exit status: 0 no error (warnings allowed), 1 an error (a run would fail),\n"
+         "2 a usage error.\n";
 }
 
 std::optional<TimeOfDay> parse_time_of_day(std::string_view text) {
