@@ -125,6 +125,28 @@ inline std::vector<CheckCase> check_cases() {
         "are both empty; a run shows \"No File Names Given In CFG\": name an ANSI or a MONO screen file",
         summary(1, 0)},
        "", 1},
+      {"four values: the screens are checked",
+       {{"LINEPIK.CFG", cfg({"T", "LINES.DAT", "gone/S.ANS", ""})}, {"LINES.DAT", data}}, {}, {},
+       {"LINEPIK.CFG:4: error: LINEPIK.CFG ends after 4 of its 8 values; give it eight values, one a line, in the "
+        "order of the manual page",
+        "LINEPIK.CFG:3: error: value 3 (ANSI screen file) gone/S.ANS cannot be written: {reason}; a run fails there: "
+        "make its directory, or let this user write it",
+        summary(2, 0)},
+       "", 1},
+      {"four values, no screen named",
+       {{"LINEPIK.CFG", cfg({"T", "LINES.DAT", "", ""})}, {"LINES.DAT", data}}, {}, {},
+       {"LINEPIK.CFG:4: error: LINEPIK.CFG ends after 4 of its 8 values; give it eight values, one a line, in the "
+        "order of the manual page",
+        "LINEPIK.CFG:3: error: no screen file is named: value 3 (ANSI screen file) and value 4 (MONO screen file) "
+        "are both empty; a run shows \"No File Names Given In CFG\": name an ANSI or a MONO screen file",
+        summary(2, 0)},
+       "", 1},
+      {"seven values: the colours, one of them missing, are not checked",
+       {{"LINEPIK.CFG", cfg({"T", "LINES.DAT", "S.ANS", "", "", "R", "red"})}, {"LINES.DAT", data}}, {}, {},
+       {"LINEPIK.CFG:7: error: LINEPIK.CFG ends after 7 of its 8 values; give it eight values, one a line, in the "
+        "order of the manual page",
+        summary(1, 0)},
+       "", 1},
       {"no data file", {{"LINEPIK.CFG", usual_cfg()}}, {}, {},
        {"LINEPIK.CFG:2: error: cannot open data file LINES.DAT: {reason}; a run shows \"Cannot open .DAT file\": "
         "name the data file in value 2 (data file)",
@@ -222,6 +244,12 @@ inline std::vector<CheckCase> check_cases() {
        {"LINES.DAT:1000: error: line 1000 is empty or only spaces: no run started at a hundredth of the day draws it "
         "while its clock stands, but a run whose clock moves on during its draw may, and fails; give it a text or "
         "remove it",
+        summary(1, 0)},
+       "", 1},
+      {"one blank line in 1,000: its share to a tenth of a per cent",
+       {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(499) + "\r\n" + numbered(500)}}, {}, {},
+       {"LINES.DAT:500: error: line 500 is empty or only spaces: runs started in 0.1 % of the day draw it and fail; "
+        "give it a text or remove it",
         summary(1, 0)},
        "", 1},
       {"blank lines after line 1,000 are never drawn",

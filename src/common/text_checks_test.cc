@@ -19,6 +19,17 @@ TEST(IsMultibyteUtf8, OnlyValidUtf8WithSequencesCounts) {
       {"\xED\xA0\x80", false},               // a surrogate
       {"\xF4\x90\x80\x80", false},           // above U+10FFFF
       {"ok \xC3\xA9 then \xFF", false},      // one bad byte spoils it
+      // The least code point of each length, the greatest one shorter, and
+      // that one in the longer, overlong form.
+      {"\xC2\x80", true},                    // U+0080
+      {"\xC1\xBF", false},                   // U+007F in two bytes
+      {"\xE0\xA0\x80", true},                // U+0800
+      {"\xDF\xBF", true},                    // U+07FF
+      {"\xE0\x9F\xBF", false},               // U+07FF in three bytes
+      {"\xF0\x90\x80\x80", true},            // U+10000
+      {"\xEF\xBF\xBF", true},                // U+FFFF
+      {"\xF0\x8F\xBF\xBF", false},           // U+FFFF in four bytes
+      {"\xF4\x8F\xBF\xBF", true},            // U+10FFFF
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(text)));

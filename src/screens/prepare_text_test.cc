@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
+#include "common/text.h"
 
 namespace linepik {
 namespace {
@@ -47,6 +48,15 @@ TEST(AssembleTitle, HalvesJoinedByTwoSpaces) {
 
   EXPECT_THROW(prepare_text(assemble_title("", "")), StageError);
   EXPECT_THROW(assemble_title(std::string(32767, 'x'), "y"), StageError);
+}
+
+// The joined title may be as long as any text, and no longer.
+TEST(AssembleTitle, HoldsUpToTheLimitOfAText) {
+  for (const std::size_t length : {max_text_length - 1, max_text_length}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(length, assemble_title(std::string(length - 3, 'x'), "y").size());
+  }
+  EXPECT_THROW(assemble_title(std::string(max_text_length - 2, 'x'), "y"), StageError);
 }
 
 }  // namespace
