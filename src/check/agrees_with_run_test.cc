@@ -78,5 +78,39 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
   }
 }
 
+// A colour name a run refuses: the run's cause and the checker's error
+// say the same after the value's name, the advice included.
+TEST(RunAndChecker, GiveTheSameWordsForAColourName) {
+  const struct {
+    const char* what;
+    std::vector<std::string> values;
+    std::size_t line;  // of value 7
+    std::string words;
+  } cases[] = {
+      {"a name mistyped", {"Title", "L.DAT", "S.ANS", "S.TXT", "first", "R", "rod", "red"}, 7,
+       "\"rod\" is no colour name (did you mean \"red\"?)"},
+      {"no name near", {"Title", "L.DAT", "S.ANS", "S.TXT", "first", "R", "mauve", "red"}, 7,
+       "\"mauve\" is no colour name; the names are in the manual page"},
+      {"a value moved down, near a name by chance", {"Title", "L.DAT", "S.ANS", "S.TXT", "a, b", "rod", "red", "red"}, 6,
+       "\"rod\" is no colour name; the comma in value 5 (MONO first line) on line 5 moved the later values down: "
+       "quote that value to keep the comma"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.files.contents = {{"LINEPIK.CFG", crlf_lines(c.values)}, {"L.DAT", "one\r\n"}};
+    ASSERT_EQ(RunResult::failed, run(fake.platform()));
+    EXPECT_EQ(Names{"LINEPIK.CFG value 7 (title colour) on line " + std::to_string(c.line) + ": " + c.words},
+              fake.diagnostics.lines);
+
+    FakeFiles files;
+    files.contents = fake.files.contents;
+    const CheckResult checked = check_files(files, posix_conversion_advice("."));
+    ASSERT_EQ(1u, checked.findings.size());
+    EXPECT_EQ("value 7 (title colour): " + c.words, checked.findings[0].text);
+    EXPECT_EQ(c.line, checked.findings[0].line);
+  }
+}
+
 }  // namespace
 }  // namespace linepik

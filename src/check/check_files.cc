@@ -168,18 +168,8 @@ void check_colours(CheckResult& result, Findings& findings) {
       resolve_colour(name);
     } catch (const StageError&) {
       good = false;
-      std::string text = config_value_label(number) + ": \"" + name + "\" is no colour name";
-      // A value moved down is some other value: no colour name is near it.
-      const std::string moved = comma_shift_note(values, number);
-      const std::string_view nearest = nearest_colour_name(name);
-      if (!moved.empty()) {
-        text += moved;
-      } else if (!nearest.empty()) {
-        text += " (did you mean \"" + std::string(nearest) + "\"?)";
-      } else {
-        text += "; the names are in the manual page";
-      }
-      findings.error(config_name, values.sources[number - 1].line, text);
+      findings.error(config_name, values.sources[number - 1].line,
+                     config_value_label(number) + ": " + no_colour_name(values, number));
     }
   }
   if (good) result.colours = resolve_colours(values);

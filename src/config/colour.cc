@@ -55,15 +55,22 @@ std::string_view nearest_colour_name(const Text& name) {
   return nearest;
 }
 
-std::string bad_colour_cause(const ConfigValues& values, std::size_t number) {
+std::string no_colour_name(const ConfigValues& values, std::size_t number) {
   const Text& name = config_value(values.settings, number);
+  std::string text = "\"" + name + "\" is no colour name";
+  // A value moved down is some other value: no colour name is near it.
+  const std::string moved = comma_shift_note(values, number);
+  if (!moved.empty()) return text + moved;
+  const std::string_view nearest = nearest_colour_name(name);
+  if (!nearest.empty()) return text + " (did you mean \"" + std::string(nearest) + "\"?)";
+  return text + "; the names are in the manual page";
+}
+
+std::string bad_colour_cause(const ConfigValues& values, std::size_t number) {
   const std::size_t line = values.sources[number - 1].line;
   std::string cause = Text(config_file_name) + " " + config_value_label(number);
   if (line > 0) cause += " on line " + std::to_string(line);
-  cause += ": \"" + name + "\" is no colour name";
-  const std::string_view nearest = nearest_colour_name(name);
-  if (!nearest.empty()) cause += " (did you mean \"" + std::string(nearest) + "\"?)";
-  return cause + comma_shift_note(values, number);
+  return cause + ": " + no_colour_name(values, number);
 }
 
 namespace {

@@ -37,9 +37,13 @@ std::size_t edit_distance(std::string_view from, std::string_view to);
 
 struct ConfigValues;
 
-// The cause for value `number` (7 or 8) of LINEPIK.CFG when it is no colour
-// name: the value, its line, the text found, the nearest name and the
-// comma that moved the value, where known.
+// What is wrong with value `number` (7 or 8) of LINEPIK.CFG when it is no
+// colour name, as a run and the checker say it: the text found, then the
+// comma that moved the value down, or else the nearest name, or else where
+// the names are.
+std::string no_colour_name(const ConfigValues& values, std::size_t number);
+
+// The run's cause for that value: the value, its line, then no_colour_name.
 std::string bad_colour_cause(const ConfigValues& values, std::size_t number);
 
 // Both colours of the ANSI screen. Throws StageError with bad_colour_cause

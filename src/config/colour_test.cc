@@ -38,9 +38,9 @@ TEST(ResolveColours, CauseNamesTheValueAndTheTextFound) {
   EXPECT_EQ("0;0;36m", colours.line_sgr);
 
   const std::pair<std::pair<const char*, const char*>, const char*> rows[] = {
-      {{"black", "cyan"}, "LINEPIK.CFG value 7 (title colour): \"black\" is no colour name"},
-      {{"red", "World"}, "LINEPIK.CFG value 8 (line colour): \"World\" is no colour name"},
-      {{"", ""}, "LINEPIK.CFG value 7 (title colour): \"\" is no colour name"},
+      {{"black", "cyan"}, "LINEPIK.CFG value 7 (title colour): \"black\" is no colour name; the names are in the manual page"},
+      {{"red", "World"}, "LINEPIK.CFG value 8 (line colour): \"World\" is no colour name; the names are in the manual page"},
+      {{"", ""}, "LINEPIK.CFG value 7 (title colour): \"\" is no colour name; the names are in the manual page"},
   };
   for (const auto& [names, cause] : rows) {
     SCOPED_TRACE(cause);

@@ -38,7 +38,8 @@ std::vector<BadInput> bad_inputs_of_every_platform() {
          write_config(d, crlf_lines({"Hello", "lines.dat", "screen.ans", "screen.txt", "Mono first", "World", "mauve",
                                      "cyan"}));
        },
-       colour_failure, 1, "linepik: LINEPIK.CFG value 7 (title colour) on line 7: \"mauve\" is no colour name\n", {}},
+       colour_failure, 1, "linepik: LINEPIK.CFG value 7 (title colour) on line 7: \"mauve\" is no colour name; the names are in "
+       "the manual page\n", {}},
       // The data file.
       {"data file missing", [](const fs::path& d) { fs::remove(d / "lines.dat"); }, data_failure, 1,
        "linepik: cannot open data file lines.dat: ", {}},
