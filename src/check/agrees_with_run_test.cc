@@ -41,6 +41,19 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
        "LINEPIK.CFG",
        "the title (values 1 and 6) is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t "
        "CP437//TRANSLIT"},
+      {"a title quoted over two lines", crlf_lines({"\"Tit\r\nle\"", "L.DAT", "S.ANS", "S.TXT", "first", "R", "red", "red"}),
+       "one\r\n", "LINEPIK.CFG",
+       "the title (values 1 and 6) holds a CR, which breaks it over two lines of the screen and moves the lines "
+       "below down: keep it on one line"},
+      {"a MONO first line quoted over two lines",
+       crlf_lines({"Title", "L.DAT", "S.ANS", "S.TXT", "\"first\r\nsecond\"", "R", "red", "red"}), "one\r\n",
+       "LINEPIK.CFG",
+       "value 5 (MONO first line) holds a CR, which breaks it over two lines of the screen and moves the lines "
+       "below down: keep it on one line"},
+      {"an LF in the MONO first line", "Title\r\nL.DAT\r\nS.ANS\r\nS.TXT\r\n\"fir\nst\"\r\nR\r\nred\r\nred\r\n",
+       "one\r\n", "LINEPIK.CFG",
+       "value 5 (MONO first line) holds an LF, which breaks it over two lines of the screen and moves the lines "
+       "below down: keep it on one line"},
       {"LF line ends in the data file", usual, "one\ntwo\n", "L.DAT",
        "the file is one line: its lines end in LF alone, which ends no line; convert it with unix2dos"},
       {"a stray LF in a line", usual, "one\r\ntw\no\r\n", "L.DAT",
@@ -76,6 +89,20 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
       return all;
     }();
   }
+}
+
+// Value 5 shows on the MONO screen alone: without one, a line break in it
+// is no mistake, and neither a run nor the checker warns of it.
+TEST(RunAndChecker, WarnOfValueFiveOnlyWithAMonoScreen) {
+  FakePlatform fake;
+  fake.files.contents = {{"LINEPIK.CFG", crlf_lines({"Title", "L.DAT", "S.ANS", "", "\"first\r\nsecond\"", "R",
+                                                     "red", "red"})},
+                         {"L.DAT", "one\r\n"}};
+  ASSERT_EQ(RunResult::succeeded, run(fake.platform()));
+  EXPECT_EQ(Names{}, fake.diagnostics.warnings);
+  FakeFiles files;
+  files.contents = {{"LINEPIK.CFG", fake.files.contents["LINEPIK.CFG"]}, {"L.DAT", "one\r\n"}};
+  EXPECT_TRUE(check_files(files, posix_conversion_advice(".")).findings.empty());
 }
 
 // A colour name a run refuses: the run's cause and the checker's error

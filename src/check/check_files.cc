@@ -135,7 +135,7 @@ void check_title(CheckResult& result, Findings& findings) {
   const Settings& settings = values.settings;
   const std::size_t line = values.sources[0].line;
   const std::string label = title_label();
-  if (starts_with_byte_order_mark(settings.title_left)) findings.warning(config_name, 1, byte_order_mark_warning(label));
+  if (const auto mark = title_mark_warning(settings)) findings.warning(config_name, 1, *mark);
   Text title;
   try {
     title = assemble_title(settings.title_left, settings.title_right);
@@ -147,15 +147,23 @@ void check_title(CheckResult& result, Findings& findings) {
                        : label + " is longer than " + std::to_string(max_text_length) + " bytes: shorten it");
     return;
   }
-  if (result.title->text.size() > static_cast<std::size_t>(centring_width)) {
-    findings.warning(config_name, line, too_wide_warning(label, result.title->text.size()));
+  for (const auto& warning : {too_wide_warning(label, result.title->text),
+                              title_utf8_warning(settings, findings.advice.from_utf8(config_name)),
+                              line_break_warning(label, result.title->text)}) {
+    if (warning) findings.warning(config_name, line, *warning);
   }
-  if (title_is_utf8(settings)) {
-    findings.warning(config_name, line, utf8_warning(label, findings.advice.from_utf8(config_name)));
-  }
-  if (const auto byte = first_control_byte(title)) {
+  if (const auto byte = first_control_byte(title, "\r\n")) {
     findings.warning(config_name, line,
                      "the title holds " + control_name(*byte) + ", which reaches the ANSI screen raw: remove it");
+  }
+}
+
+// Value 5, which the MONO screen alone shows.
+void check_mono_first_line(const CheckResult& result, Findings& findings) {
+  const ConfigValues& values = result.config;
+  if (values.settings.mono_file.empty()) return;
+  if (const auto broken = line_break_warning(config_value_label(5), values.settings.mono_first_line)) {
+    findings.warning(config_name, values.sources[4].line, *broken);
   }
 }
 
@@ -180,7 +188,7 @@ void check_colours(CheckResult& result, Findings& findings) {
 bool every_line_blank(DataFile& data, std::int16_t lines) {
   std::int64_t blank = 0;
   visit_lines(data, std::min<std::int64_t>(lines, choosable_lines), [&](std::int64_t, const Text& line) {
-    if (line.find_first_not_of(' ') == Text::npos) ++blank;
+    if (trimmed(line).empty()) ++blank;
   });
   return blank == std::min<std::int64_t>(lines, choosable_lines);
 }
@@ -218,22 +226,15 @@ void check_data_lines(DataFile& data, const LineCount& count, Findings& findings
   const std::string utf8_advice = findings.advice.from_utf8(name);
   visit_lines(data, last, [&](std::int64_t line_number, const Text& line) {
     const auto number = static_cast<std::size_t>(line_number);
-    const bool mark = begins_with_file_mark(line_number, line);
-    if (mark) findings.warning(name, 1, byte_order_mark_warning(line_label(1)));
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first == Text::npos) {
+    if (const auto mark = line_mark_warning(line_number, line)) findings.warning(name, 1, *mark);
+    if (trimmed(line).empty()) {
       if (!day) day = draws_of_the_day(lines);
       const std::size_t starts = day->by_line[number];
       blank.add(number, blank_line(line_number) + started(starts, "it") + "; give it a text or remove it", starts);
       return;
     }
-    const std::size_t length = line.find_last_not_of(' ') + 1 - first;
-    if (length > static_cast<std::size_t>(centring_width)) {
-      wide.add(number, too_wide_warning(line_label(line_number), length));
-    }
-    if (is_multibyte_utf8(mark ? without_byte_order_mark(line) : line)) {
-      utf8.add(number, utf8_warning(line_label(line_number), utf8_advice));
-    }
+    if (const auto too_wide = too_wide_warning(line_label(line_number), line)) wide.add(number, *too_wide);
+    if (const auto in_utf8 = line_utf8_warning(line_number, line, utf8_advice)) utf8.add(number, *in_utf8);
     if (const auto byte = first_control_byte(line, "\r\n")) {
       control.add(number, "line " + std::to_string(number) + " holds " + control_name(*byte) +
                               ", which reaches the ANSI screen raw: remove it");
@@ -287,9 +288,7 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
   } catch (const StageError& error) {
     findings.error(name, 0, std::string(error.what()) + "; a run may fail on it");
   }
-  if (count.lines > choosable_lines) {
-    findings.warning(name, choosable_lines + 1, too_many_lines_warning(count));
-  }
+  if (const auto many = too_many_lines_warning(count)) findings.warning(name, choosable_lines + 1, *many);
 }
 
 void check_screens(Files& files, CheckResult& result, Findings& findings) {
@@ -380,6 +379,7 @@ CheckResult check_files(Files& files, const ConversionAdvice& advice) {
   }
   if (read == 8) check_colours(result, findings);
   if (read >= 2) check_data(files, result, findings);
+  if (read >= 5) check_mono_first_line(result, findings);
   if (read >= 6) check_title(result, findings);
   if (read >= 4) check_screens(files, result, findings);
   return result;

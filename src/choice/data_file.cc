@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -128,8 +129,24 @@ LineCount count_lines(DataFile& data, std::size_t parts) {
 
 std::string line_label(std::int64_t number) { return "line " + std::to_string(number); }
 
+namespace {
+
 bool begins_with_file_mark(std::int64_t number, std::string_view line) {
   return number == 1 && starts_with_byte_order_mark(line);
+}
+
+}  // namespace
+
+std::optional<std::string> line_mark_warning(std::int64_t number, std::string_view line) {
+  if (!begins_with_file_mark(number, line)) return std::nullopt;
+  return byte_order_mark_warning(line_label(number));
+}
+
+std::optional<std::string> line_utf8_warning(std::int64_t number, std::string_view line, std::string_view conversion) {
+  if (!is_multibyte_utf8(begins_with_file_mark(number, line) ? without_byte_order_mark(line) : line)) {
+    return std::nullopt;
+  }
+  return utf8_warning(line_label(number), conversion);
 }
 
 std::string blank_line(std::int64_t number) { return line_label(number) + " is empty or only spaces"; }
@@ -143,7 +160,8 @@ std::string lone_lf_warning(const LineCount& count, std::string_view conversion)
              : "some lines hold an LF that ends no line; convert the file with " + std::string(conversion);
 }
 
-std::string too_many_lines_warning(const LineCount& count) {
+std::optional<std::string> too_many_lines_warning(const LineCount& count) {
+  if (count.lines <= choosable_lines) return std::nullopt;
   const std::string many = count.lines == std::numeric_limits<std::int16_t>::max() ? "at least " : "";
   return "the file holds " + many + std::to_string(count.lines) + " lines; lines after " +
          line_label(choosable_lines) + " can never be drawn";
@@ -152,7 +170,7 @@ std::string too_many_lines_warning(const LineCount& count) {
 void add_count_warnings(const Text& name, const LineCount& count, Warnings& warnings) {
   const std::string file = name + ": ";
   if (count.lone_lf) warnings.push_back(file + lone_lf_warning(count, lf_to_crlf_hint));
-  if (count.lines > choosable_lines) warnings.push_back(file + too_many_lines_warning(count));
+  if (const auto many = too_many_lines_warning(count)) warnings.push_back(file + *many);
   if (count.first_blank > 0) warnings.push_back(file + blank_line(count.first_blank) + "; a run that draws it fails");
 }
 

@@ -55,9 +55,12 @@ LineCount count_lines(DataFile& data, std::size_t parts);
 // A line of the data file as findings name it: "line 4".
 std::string line_label(std::int64_t number);
 
-// Whether line `number` begins with the file's UTF-8 byte-order mark,
-// which only line 1 can: elsewhere those bytes are UTF-8 text.
-bool begins_with_file_mark(std::int64_t number, std::string_view line);
+// The warnings of line `number` of the data file, as a run and the
+// checker give them; none when the line does not show the mistake. Only
+// line 1 can begin with the file's UTF-8 byte-order mark: elsewhere those
+// bytes are UTF-8 text. `conversion` is the command that converts the file.
+std::optional<std::string> line_mark_warning(std::int64_t number, std::string_view line);
+std::optional<std::string> line_utf8_warning(std::int64_t number, std::string_view line, std::string_view conversion);
 
 // What a run that draws line `number` fails on: "line 4 is empty or only
 // spaces".
@@ -65,9 +68,9 @@ std::string blank_line(std::int64_t number);
 
 // The warnings of a count, as a run and the checker give them: for
 // `lone_lf`, `conversion` being the command that converts the file; for
-// more lines than can be drawn.
+// more lines than can be drawn, none when there are not.
 std::string lone_lf_warning(const LineCount& count, std::string_view conversion);
-std::string too_many_lines_warning(const LineCount& count);
+std::optional<std::string> too_many_lines_warning(const LineCount& count);
 
 // The likely mistakes a count of the data file `name` shows, each said of
 // the file: LF line ends, more lines than can be drawn, a blank line that

@@ -51,6 +51,13 @@ std::string byte_order_mark_warning(const std::string& what) {
   return what + " begins with a UTF-8 byte-order mark: save the file without one";
 }
 
+std::optional<std::string> line_break_warning(const std::string& what, std::string_view text) {
+  const std::size_t at = text.find_first_of("\r\n");
+  if (at == std::string_view::npos) return std::nullopt;
+  return what + " holds " + (text[at] == '\r' ? "a CR" : "an LF") +
+         ", which breaks it over two lines of the screen and moves the lines below down: keep it on one line";
+}
+
 std::optional<unsigned char> first_control_byte(std::string_view text, std::string_view allowed) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);

@@ -26,6 +26,12 @@ std::string_view without_byte_order_mark(std::string_view text);
 std::string utf8_warning(const std::string& what, std::string_view conversion);
 std::string byte_order_mark_warning(const std::string& what);
 
+// The warning of a text, `what` naming it, that holds a CR or an LF, as a
+// run and the checker give it; none for a text without one. The screen is
+// written as it is: the byte breaks the text's line on the display and
+// moves every line below it down.
+std::optional<std::string> line_break_warning(const std::string& what, std::string_view text);
+
 // What gives a file's lines CR LF ends.
 inline constexpr std::string_view lf_to_crlf_hint = "unix2dos";
 

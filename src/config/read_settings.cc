@@ -67,8 +67,16 @@ std::string comma_shift_note(const ConfigValues& values, std::size_t number) {
          " moved the later values down: quote that value to keep the comma";
 }
 
-bool title_is_utf8(const Settings& settings) {
-  return is_multibyte_utf8(without_byte_order_mark(settings.title_left)) || is_multibyte_utf8(settings.title_right);
+std::optional<std::string> title_mark_warning(const Settings& settings) {
+  if (!starts_with_byte_order_mark(settings.title_left)) return std::nullopt;
+  return byte_order_mark_warning(title_label());
+}
+
+std::optional<std::string> title_utf8_warning(const Settings& settings, std::string_view conversion) {
+  if (!is_multibyte_utf8(without_byte_order_mark(settings.title_left)) && !is_multibyte_utf8(settings.title_right)) {
+    return std::nullopt;
+  }
+  return utf8_warning(title_label(), conversion);
 }
 
 void read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,9 +62,13 @@ std::string config_lf_warning(std::string_view conversion);
 // lines ended by LF alone ran together, `conversion` as above.
 std::string values_missing(std::size_t values_read, bool lone_lf, std::string_view conversion);
 
-// True when the title, value 1 (its byte-order mark aside) and value 6, was
-// written in UTF-8 rather than code page 437.
-bool title_is_utf8(const Settings& settings);
+// The warnings of the title, as a run and the checker give them; none when
+// the title does not show the mistake: a UTF-8 byte-order mark at the start
+// of value 1, the file's first bytes; value 1 (the mark aside) or value 6
+// written in UTF-8 rather than code page 437, `conversion` being the
+// command that converts the file.
+std::optional<std::string> title_mark_warning(const Settings& settings);
+std::optional<std::string> title_utf8_warning(const Settings& settings, std::string_view conversion);
 
 // Opens LINEPIK.CFG in the current directory, reads its eight fields and
 // closes it. `after_first_field` is called once the first field is read:

@@ -65,24 +65,22 @@ Text choose_line(const Platform& platform, const ConfigValues& values, Warnings&
 
 // What the screens will show that was likely not meant, said of the file
 // that holds it: a byte-order mark that lands in a text, a text too wide
-// to centre, texts written in UTF-8.
+// to centre, texts written in UTF-8, a text broken over two lines.
 void add_text_warnings(const Settings& settings, const ScreenTexts& texts, const Text& chosen_line,
                        std::int16_t line_number, Warnings& warnings) {
-  const std::string config = Text(config_file_name) + ": ";
-  const std::string title = title_label();
-  if (starts_with_byte_order_mark(settings.title_left)) warnings.push_back(config + byte_order_mark_warning(title));
-  if (texts.title.text.size() > centring_width) {
-    warnings.push_back(config + too_wide_warning(title, texts.title.text.size()));
-  }
-  if (title_is_utf8(settings)) warnings.push_back(config + utf8_warning(title, utf8_to_cp437_hint));
-  const std::string data = settings.data_file + ": ";
-  const std::string line = line_label(line_number);
-  const bool mark = begins_with_file_mark(line_number, chosen_line);
-  if (mark) warnings.push_back(data + byte_order_mark_warning(line));
-  if (texts.line.text.size() > centring_width) warnings.push_back(data + too_wide_warning(line, texts.line.text.size()));
-  if (is_multibyte_utf8(mark ? without_byte_order_mark(chosen_line) : chosen_line)) {
-    warnings.push_back(data + utf8_warning(line, utf8_to_cp437_hint));
-  }
+  const auto add = [&](const Text& file, const std::optional<std::string>& warning) {
+    if (warning) warnings.push_back(file + ": " + *warning);
+  };
+  const Text config(config_file_name);
+  add(config, title_mark_warning(settings));
+  add(config, too_wide_warning(title_label(), texts.title.text));
+  add(config, title_utf8_warning(settings, utf8_to_cp437_hint));
+  add(config, line_break_warning(title_label(), texts.title.text));
+  if (!settings.mono_file.empty()) add(config, line_break_warning(config_value_label(5), settings.mono_first_line));
+  const Text& data = settings.data_file;
+  add(data, line_mark_warning(line_number, chosen_line));
+  add(data, too_wide_warning(line_label(line_number), chosen_line));
+  add(data, line_utf8_warning(line_number, chosen_line, utf8_to_cp437_hint));
 }
 
 // The stages in their fixed order. `active_handler` is the failure handler

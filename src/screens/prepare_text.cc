@@ -7,18 +7,25 @@
 
 namespace linepik {
 
-ScreenText prepare_text(const Text& raw) {
+std::string_view trimmed(std::string_view raw) {
   const std::size_t first = raw.find_first_not_of(' ');
-  if (first == Text::npos) throw StageError("text is empty after trimming");
-  const std::size_t last = raw.find_last_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return raw.substr(first, raw.find_last_not_of(' ') + 1 - first);
+}
+
+ScreenText prepare_text(const Text& raw) {
+  const std::string_view text = trimmed(raw);
+  if (text.empty()) throw StageError("text is empty after trimming");
   ScreenText prepared;
-  prepared.text = raw.substr(first, last - first + 1);
+  prepared.text = Text(text);
   const auto spare = static_cast<std::int64_t>(centring_width) - static_cast<std::int64_t>(prepared.text.size());
   prepared.indent = spare > 0 ? nearest_int(spare, 2) : std::int16_t{0};
   return prepared;
 }
 
-std::string too_wide_warning(const std::string& what, std::size_t length) {
+std::optional<std::string> too_wide_warning(const std::string& what, std::string_view raw) {
+  const std::size_t length = trimmed(raw).size();
+  if (length <= static_cast<std::size_t>(centring_width)) return std::nullopt;
   return what + " is " + std::to_string(length) + " bytes long, more than " + std::to_string(centring_width) +
          ": it is not centred and the display wraps it";
 }
