@@ -2,9 +2,10 @@
 # Runs the README's commands that install the Linux archive into
 # /usr/local and remove it again, taken from README.md itself, on a
 # scratch prefix whose folders have an owner (as root) and modes of their
-# own: the install must leave those folders as they were and put every
-# file of the archive; the removal must leave exactly the files that were
-# there before.
+# own, one of them empty: the install must leave those folders as they
+# were and put every file of the archive; the removal must leave exactly
+# the files and folders that were there before, as they were. The
+# releases page must give the same install.
 #   tests/archive_install.sh BUILD_DIR gnu|busybox
 # The archive is this build's install, packed as the release packs it.
 # gnu runs the commands under sh with this machine's tools; busybox under
@@ -31,15 +32,23 @@ case $tools in
   *) fail "tools: gnu or busybox, not $tools" ;;
 esac
 
-# The code blocks of the section "Any other Linux": the install, then the
-# removal.
-awk '/^#/ { inside_section = ($0 == "### Any other Linux"); next }
-     inside_section && /^```/ { block += !inside; inside = !inside; next }
-     inside_section && inside { print > (dir "/block" block) }' dir="$scratch" "$readme"
-[ -s "$scratch/block1" ] && [ -s "$scratch/block2" ] ||
-  fail "README.md's \"Any other Linux\" does not give an install and a removal"
-archive=$(sed -n 's/^tar -xzf \([^ ]*\.tar\.gz\)$/\1/p' "$scratch/block1")
-[ -n "$archive" ] || fail "the install does not begin with tar -xzf ARCHIVE: $(cat "$scratch/block1")"
+# block FILE HEADING FIRST: the code block of FILE's section HEADING whose
+# first line begins with FIRST.
+block() {
+  awk -v heading="$2" -v first="$3" '
+    /^```/ { if (inside && wanted) exit; inside = !inside; starts = inside; next }
+    !inside && /^#/ { in_section = ($0 == heading); next }
+    inside && starts { wanted = in_section && index($0, first) == 1; starts = 0 }
+    inside && wanted' "$1"
+}
+block "$readme" "### Any other Linux" "tar -xzf" >"$scratch/install"
+block "$readme" "## Uninstall" "tar -tzf" >"$scratch/removal"
+[ -s "$scratch/install" ] || fail "README.md's \"Any other Linux\" gives no install beginning with tar -xzf"
+[ -s "$scratch/removal" ] || fail "README.md's \"Uninstall\" gives no removal of the archive beginning with tar -tzf"
+block "$(dirname "$readme")/docs/releases.md" "## Which file to take" "tar -xzf" | diff "$scratch/install" - ||
+  fail "docs/releases.md gives another install of the archive than README.md"
+archive=$(sed -n '1s/^tar -xzf \([^ ]*\.tar\.gz\)$/\1/p' "$scratch/install")
+[ -n "$archive" ] || fail "the install does not begin with tar -xzf ARCHIVE: $(cat "$scratch/install")"
 top=${archive%.tar.gz}
 
 # The archive: one folder named like it, files and folders owned by 0:0.
@@ -48,15 +57,16 @@ cmake --install "$build" --component linepik --prefix "$scratch/stage/$top" >"$s
 mkdir "$scratch/work"
 tar --owner=0 --group=0 --numeric-owner -C "$scratch/stage" -czf "$scratch/work/$archive" "$top"
 
-# The prefix, with folders the archive also holds and files of its own.
+# The prefix, with folders the archive also holds, one of them empty, and
+# files of its own; share/man/man1 is not there, so the install makes it.
 prefix=$scratch/prefix
-mkdir -p "$prefix/bin" "$prefix/share/man/man1"
+mkdir -p "$prefix/bin" "$prefix/share/man" "$prefix/share/doc"
 echo other >"$prefix/bin/other-program"
-echo other >"$prefix/share/man/man1/other.1"
+echo other >"$prefix/share/man/other.txt"
 chmod 2775 "$prefix/bin"
 chmod 0700 "$prefix/share/man"
-[ "$(id -u)" -ne 0 ] || chown 1234:50 "$prefix/bin" "$prefix/share"
-folders() { (cd "$prefix" && stat -c '%n %u:%g %a' . bin share share/man share/man/man1); }
+[ "$(id -u)" -ne 0 ] || chown 1234:50 "$prefix/bin" "$prefix/share" "$prefix/share/doc"
+folders() { (cd "$prefix" && find . -type d -exec stat -c '%n %u:%g %a' {} + | sort); }
 files() { (cd "$prefix" && find . ! -type d | sort); }
 folders >"$scratch/folders.before"
 files >"$scratch/files.before"
@@ -69,15 +79,18 @@ run() {
     { cat "$scratch/$1.sh" "$scratch/$1.log"; fail "$tools: the commands of $1 failed"; }
 }
 
-run block1
-folders | diff "$scratch/folders.before" - || fail "$tools: the install changed the owner or mode of a folder already there"
-(cd "$scratch/stage/$top" && find . ! -type d | sort) >"$scratch/archived"
+run install
+folders | grep -Fxf "$scratch/folders.before" | diff "$scratch/folders.before" - ||
+  fail "$tools: the install changed the owner or mode of a folder already there"
+# The archive's files, and the install's list of the folders it made.
+(cd "$scratch/stage/$top" && { find . ! -type d; echo ./share/doc/linepik/folders-made; } | sort) >"$scratch/archived"
 files | comm -13 "$scratch/files.before" - | diff "$scratch/archived" - ||
   fail "$tools: the install did not put exactly the archive's files"
 [ -x "$prefix/bin/linepik" ] || fail "$tools: $prefix/bin/linepik is not executable"
+[ -d "$prefix/share/man/man1" ] || fail "$tools: the install made no share/man/man1"
 
-run block2
+run removal
 files | diff "$scratch/files.before" - || fail "$tools: the removal did not leave exactly the files there before"
-[ ! -e "$prefix/share/doc/linepik" ] || fail "$tools: the removal left share/doc/linepik"
-folders | diff "$scratch/folders.before" - || fail "$tools: the removal changed a folder already there"
-echo "$tools: installed $(wc -l <"$scratch/archived") files, folders already there kept, removed them again"
+folders | diff "$scratch/folders.before" - ||
+  fail "$tools: the removal did not leave exactly the folders there before, as they were"
+echo "$tools: installed $(wc -l <"$scratch/archived") files, folders already there kept, removed them and the folders made"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the README's logrotate file for the cron job's log, taken from
-# README.md itself, on a log in a folder of another user (when run as
+# Runs the logrotate file for the cron job's log, taken from
+# docs/schedules.md itself, on a log in a folder of another user (when run as
 # root): the log is rotated and compressed as that user, a run's append
 # starts a new one, and an empty log is left alone.
 #   tests/logrotate_snippet.sh
@@ -8,7 +8,7 @@
 set -euo pipefail
 logrotate=$(command -v logrotate || command -v /usr/sbin/logrotate) ||
   { echo "logrotate not found (apt-get install -y logrotate): skipped"; exit 77; }
-readme=$(cd "$(dirname "$0")/.." && pwd)/README.md
+guide=$(cd "$(dirname "$0")/.." && pwd)/docs/schedules.md
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -19,8 +19,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 # The code block after the line that names /etc/logrotate.d/linepik.
 awk '/\/etc\/logrotate\.d\/linepik/ { found = 1; next }
      found && /^```/ { if (inside) exit; inside = 1; next }
-     inside' "$readme" >"$scratch/snippet"
-[ -s "$scratch/snippet" ] || fail "no logrotate file after /etc/logrotate.d/linepik in README.md"
+     inside' "$guide" >"$scratch/snippet"
+[ -s "$scratch/snippet" ] || fail "no logrotate file after /etc/logrotate.d/linepik in docs/schedules.md"
 grep -q '^/srv/screens/linepik.log {$' "$scratch/snippet" || fail "the logrotate file is not for /srv/screens/linepik.log"
 grep -qx ' *su linepik linepik' "$scratch/snippet" || fail "the logrotate file does not rotate as the user linepik"
 
