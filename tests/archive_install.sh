@@ -32,20 +32,13 @@ case $tools in
   *) fail "tools: gnu or busybox, not $tools" ;;
 esac
 
-# block FILE HEADING FIRST: the code block of FILE's section HEADING whose
-# first line begins with FIRST.
-block() {
-  awk -v heading="$2" -v first="$3" '
-    /^```/ { if (inside && wanted) exit; inside = !inside; starts = inside; next }
-    !inside && /^#/ { in_section = ($0 == heading); next }
-    inside && starts { wanted = in_section && index($0, first) == 1; starts = 0 }
-    inside && wanted' "$1"
-}
-block "$readme" "### Any other Linux" "tar -xzf" >"$scratch/install"
-block "$readme" "## Uninstall" "tar -tzf" >"$scratch/removal"
+# shellcheck source=tests/markdown_block.sh
+. "$(dirname "$0")/markdown_block.sh"
+markdown_block "$readme" "### Any other Linux" "tar -xzf" >"$scratch/install"
+markdown_block "$readme" "## Uninstall" "tar -tzf" >"$scratch/removal"
 [ -s "$scratch/install" ] || fail "README.md's \"Any other Linux\" gives no install beginning with tar -xzf"
 [ -s "$scratch/removal" ] || fail "README.md's \"Uninstall\" gives no removal of the archive beginning with tar -tzf"
-block "$(dirname "$readme")/docs/releases.md" "## Which file to take" "tar -xzf" | diff "$scratch/install" - ||
+markdown_block "$(dirname "$readme")/docs/releases.md" "## Which file to take" "tar -xzf" | diff "$scratch/install" - ||
   fail "docs/releases.md gives another install of the archive than README.md"
 archive=$(sed -n '1s/^tar -xzf \([^ ]*\.tar\.gz\)$/\1/p' "$scratch/install")
 [ -n "$archive" ] || fail "the install does not begin with tar -xzf ARCHIVE: $(cat "$scratch/install")"
