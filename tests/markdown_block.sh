@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that run commands of the README and docs/ as they
 # stand there.
 # markdown_block FILE HEADING FIRST: prints the code block of FILE's
