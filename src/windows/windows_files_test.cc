@@ -287,6 +287,7 @@ TEST(PutInPlace, WaitsOutAHolderWithinTheBoundOnly) {
     EXPECT_EQ(c.waited_bound, waited == 10'000u);
     // Tried again and again over the whole wait, the first time at once.
     if (c.waited_bound) {
+      ASSERT_FALSE(api.pauses.empty()) << "never tried again";
       EXPECT_LE(api.pauses.front(), 2u);
       EXPECT_GT(api.tried_at.size(), 100u);
     }
