@@ -38,6 +38,11 @@ class RootJob : public OwnedTree {
            ", who could replace what is in it: chown root " + at(name) + fix;
   }
 
+  std::string link_in_nobodys_directory() const {
+    return "a root run follows no symbolic link in a directory of another user (uid " + std::to_string(nobody_) +
+           "), who could have put it there: name the file it should lead to instead" + fix + "\n";
+  }
+
   const std::string fix = ", or run the job as a user of its own";
 };
 
@@ -54,11 +59,41 @@ TEST_F(RootJob, ADirectoryLinkOfAnotherUserOnTheWayToAScreenIsRefused) {
             run.err);
   EXPECT_EQ("old secret\r\n", top_.read("secret/M.TXT"));
 
-  // The same link of root's own is followed.
+  // The same link of root's own is refused too: nobody may have renamed it
+  // there. In root's own directory it is followed.
   own_link("kiosk/sub", 0);
+  const ProgramRun renamed = run_in("job");
+  EXPECT_EQ(1, renamed.status);
+  EXPECT_EQ("linepik: cannot create MONO screen file " + at("kiosk/sub/M.TXT") + ": " +
+                link_in_nobodys_directory(),
+            renamed.err);
+  EXPECT_EQ("old secret\r\n", top_.read("secret/M.TXT"));
+  fs::rename(at("kiosk/sub"), at("job/sub"));
+  file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", "", at("job/sub/M.TXT")));
   const ProgramRun trusted = run_in("job");
   EXPECT_EQ(plain_banner + lf_lines({mono_finished_line, "", done_line}), trusted.out);
   EXPECT_EQ(mono_screen(usual_line), top_.read("secret/M.TXT"));
+}
+
+// The way to put a root link where a root run writes its screen with no
+// setting of the system: nobody renames a link root once made in nobody's
+// own directory to the screen's name.
+TEST_F(RootJob, ARootLinkRenamedIntoAnotherUsersDirectoryIsNotFollowed) {
+  directory("display", nobody_, 0755);
+  file("secret/secret.conf", 0, 0600, "ROOT ONLY\n");
+  link("display/notes.link", at("secret/secret.conf"), 0);
+  ASSERT_EQ("", call_as(nobody_, "rename", [&] {
+              return ::rename(at("display/notes.link").c_str(), at("display/SCREEN.ANS").c_str());
+            }));
+  file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", at("display/SCREEN.ANS"), ""));
+  const ProgramRun run = run_in("job");
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot create ANSI screen file " + at("display/SCREEN.ANS") + ": " +
+                link_in_nobodys_directory(),
+            run.err);
+  EXPECT_EQ("ROOT ONLY\n", top_.read("secret/secret.conf"));
+  EXPECT_TRUE(fs::is_symlink(at("display/SCREEN.ANS")));
 }
 
 // What a root run reads: LINEPIK.CFG and the data file.

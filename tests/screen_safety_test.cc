@@ -502,23 +502,31 @@ constexpr uid_t user = 12345;
 constexpr uid_t other_user = 23456;
 
 // A link is the running user's or root's, or in a directory where only
-// root and the running user could have put it, except for a root run.
+// root and the running user could have put it; for a root run, root's,
+// in a directory where nobody else could have put it.
 TEST_F(AsRoot, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
+  const std::string users_link = "a symbolic link of another user (uid " + std::to_string(user) + ") is not followed";
+  const std::string others_link =
+      "a symbolic link of another user (uid " + std::to_string(other_user) + ") is not followed";
+  const std::string shared_directory =
+      "a root run follows no symbolic link in a directory that group or others may write, sticky or not, where "
+      "another user could have put it: name the file it should lead to instead, or run the job as a user of its own";
   struct Case {
     const char* what;
     uid_t runner;
     uid_t link_owner;
     mode_t directory_mode;  // of root's directory that holds the link
-    bool followed;
+    std::string refusal;    // empty where the link is followed
   } const cases[] = {
-      {"root, its own link", 0, 0, 01777, true},
-      {"root, a user's link", 0, user, 01777, false},
-      {"root, a user's link in root's own directory", 0, user, 0755, false},
-      {"a user, its own link", user, user, 01777, true},
-      {"a user, root's link", user, 0, 01777, true},
-      {"a user, another user's link", user, other_user, 01777, false},
-      {"a user, another user's link in root's own directory", user, other_user, 0755, true},
-      {"a user, another user's link in a directory of root's group", user, other_user, 0775, false},
+      {"root, its own link in root's own directory", 0, 0, 0755, ""},
+      {"root, its own link in a sticky directory", 0, 0, 01777, shared_directory},
+      {"root, a user's link", 0, user, 01777, users_link},
+      {"root, a user's link in root's own directory", 0, user, 0755, users_link},
+      {"a user, its own link", user, user, 01777, ""},
+      {"a user, root's link", user, 0, 01777, ""},
+      {"a user, another user's link", user, other_user, 01777, others_link},
+      {"a user, another user's link in root's own directory", user, other_user, 0755, ""},
+      {"a user, another user's link in a directory of root's group", user, other_user, 0775, others_link},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -531,15 +539,13 @@ TEST_F(AsRoot, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
     fs::create_symlink("target.ans", dir.path / "link.ans");
     ASSERT_EQ(0, ::lchown((dir.path / "link.ans").c_str(), c.link_owner, c.link_owner));
     const ProgramRun run = c.runner == 0 ? run_linepik(dir.path) : run_linepik_as(dir.path, c.runner, c.runner);
-    EXPECT_EQ(c.followed ? 0 : 1, run.status);
-    if (c.followed) {
+    EXPECT_EQ(c.refusal.empty() ? 0 : 1, run.status);
+    if (c.refusal.empty()) {
       EXPECT_EQ(plain_banner + ansi_finished, run.out);
       EXPECT_EQ(ansi_screen(usual_line), dir.read("target.ans"));
     } else {
       EXPECT_EQ(plain_banner + data_failure, run.out);
-      EXPECT_EQ("linepik: cannot create ANSI screen file link.ans: a symbolic link of another user (uid " +
-                    std::to_string(c.link_owner) + ") is not followed\n",
-                run.err);
+      EXPECT_EQ("linepik: cannot create ANSI screen file link.ans: " + c.refusal + "\n", run.err);
       EXPECT_EQ("old target\r\n", dir.read("target.ans"));
     }
     EXPECT_TRUE(fs::is_symlink(dir.path / "link.ans"));

@@ -275,9 +275,23 @@ bool sticky_forbids_replacing(const struct stat& directory, const struct stat& f
 // second name of any file at all, root's own included: such a run writes
 // no regular file there in place, and refuses anything else of several
 // links. The sticky bit is no help: it keeps names, not what they lead to.
+// This is the directory the walk ended in; every directory that held a
+// link on the way was one where no other user adds names, or the walk
+// would have refused the link.
 bool root_in_shared_directory(const WalkedPath& path) {
   const struct stat& directory = path.directory_status;
   return ::geteuid() == 0 && (directory.st_uid != 0 || (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0);
+}
+
+// Whether a root run refuses to write `file`, which the name leads to, in
+// place; the cause in `error`. Asked of the file held open by a run, and of
+// the file looked at by the checker.
+bool root_refuses_in_place(const WalkedPath& path, const struct stat& file, std::string& error) {
+  if (file.st_nlink <= 1 || !root_in_shared_directory(path)) return false;
+  error = "it has " + std::to_string(file.st_nlink) +
+          " links in a directory that other users may write, and a root run writes through no name there that "
+          "could be another file's: remove its other names, or run the job as a user of its own";
+  return true;
 }
 
 // Two runs never interleave in one file: each holds the lock from before
@@ -430,12 +444,7 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
     again = true;
     return nullptr;
   }
-  if (root_shared && held.st_nlink > 1) {
-    error = "it has " + std::to_string(held.st_nlink) +
-            " links in a directory that other users may write, and a root run writes through no name there that "
-            "could be another file's: remove its other names, or run the job as a user of its own";
-    return nullptr;
-  }
+  if (root_refuses_in_place(path, held, error)) return nullptr;
   return write_in_place(fd, held, wait, calls, error);
 }
 
@@ -495,6 +504,8 @@ bool check_screen_file(const Text& name, std::string& error) {
       error = system_reason(EISDIR);
       return false;
     }
+    const bool root_shared = root_in_shared_directory(*path);
+    if (!replaced_whole(*path, status, root_shared) && root_refuses_in_place(*path, status, error)) return false;
     // Replaced or rewritten in place, it must be a file the user may write.
     if (::faccessat(directory, path->leaf.c_str(), W_OK, AT_EACCESS) == 0) return true;
     error = system_reason();

@@ -89,15 +89,41 @@ bool others_may_write(const struct stat& directory) {
   return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+std::string another_users_link(const struct stat& link) {
+  return "a symbolic link of another user (uid " + std::to_string(link.st_uid) + ") is not followed";
+}
+
 // A link's text cannot be changed, only the link replaced, by who can
 // write its directory: so a link of another user is followed where only
-// root and the running user could have put it there. A root run, which
-// trusts only root's files, follows root's links alone.
+// root and the running user could have put it there. A root run follows
+// root's links alone, and only where no one else could have placed one:
+// the owner of a link says nothing of who put it where it is, since anyone
+// who may write a directory may rename a link of root's into it or, where
+// any user may hard-link any file (fs.protected_hardlinks=0), make it a
+// second name of one. So its directory is root's and writable by root
+// alone (a sticky one lets anyone add names), and it has one name only.
 bool link_may_be_followed(const struct stat& directory, const struct stat& link, std::string& error) {
   const uid_t running = ::geteuid();
-  if (link.st_uid == running || link.st_uid == 0) return true;
-  if (running != 0 && !others_may_write(directory)) return true;
-  error = "a symbolic link of another user (uid " + std::to_string(link.st_uid) + ") is not followed";
+  if (running != 0) {
+    if (link.st_uid == running || link.st_uid == 0 || !others_may_write(directory)) return true;
+    error = another_users_link(link);
+    return false;
+  }
+  const std::string fix = ": name the file it should lead to instead" + std::string(own_user_fix);
+  if (link.st_uid != 0) {
+    error = another_users_link(link);
+  } else if (directory.st_uid != 0) {
+    error = "a root run follows no symbolic link in a directory of another user (uid " +
+            std::to_string(directory.st_uid) + "), who could have put it there" + fix;
+  } else if (directory.st_mode & (S_IWGRP | S_IWOTH)) {
+    error = "a root run follows no symbolic link in a directory that group or others may write, sticky or not, "
+            "where another user could have put it" + fix;
+  } else if (link.st_nlink != 1) {
+    error = "a root run follows no symbolic link of " + std::to_string(link.st_nlink) +
+            " links, whose other names another user may have made" + fix;
+  } else {
+    return true;
+  }
   return false;
 }
 
@@ -254,13 +280,8 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     // Neither "." nor ".." is an entry anyone can replace; every
     // directory above one was checked on the way down.
     const bool replaceable = part != "." && part != "..";
-    if (S_ISLNK(status.st_mode)) {
-      if (!link_may_be_followed(path.directory_status, status, error)) return std::nullopt;
-      if (path.checks_owners && !keeps_entry(path.directory_status, status)) {
-        error = untrusted_directory(shown(path.directory_name), path.directory_status, entry, status);
-        return std::nullopt;
-      }
-    }
+    // For a root run, a link that passes is in a directory that keeps it.
+    if (S_ISLNK(status.st_mode) && !link_may_be_followed(path.directory_status, status, error)) return std::nullopt;
     if (S_ISLNK(status.st_mode) && on_process_file_system(directory)) {
       if (last) {
         path.kernel_link = true;

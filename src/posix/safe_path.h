@@ -19,9 +19,11 @@
 namespace linepik {
 
 enum class PathTrust {
-  // A link is followed only when it is the running user's or root's, or,
-  // for a run as a user other than root, when no user but root and that
-  // one can write its directory.
+  // For a run as a user other than root, a link is followed only when it
+  // is that user's or root's, or when no user but root and that one can
+  // write its directory. A root run follows a link only when it is root's,
+  // of one link, in a directory of root's that no group or other user may
+  // write (sticky or not).
   links,
   // The same, and for a root run also: every directory on the way (for a
   // relative name the current directory and its ancestors too) is

@@ -104,19 +104,25 @@ class OwnedTree : public ::testing::Test {
   std::string hard_link(const std::string& name, const std::string& target, uid_t owner) const {
     const std::string from = at(target);
     const std::string to = at(name);
-    const gid_t group = group_of(owner);
     const HardLinksForAnyone anyone;
     if (!anyone.reason.empty()) return anyone.reason;
+    return call_as(owner, "link " + from, [&] { return ::link(from.c_str(), to.c_str()); });
+  }
+  // `call`, a system call that returns 0 or -1 with errno set, made in a
+  // child process as `owner`; the reason, when it fails. The child only
+  // makes the call: the words of the reason are made before the fork.
+  template <typename Call>
+  std::string call_as(uid_t owner, const std::string& what, Call call) const {
+    const std::string failed = "uid " + std::to_string(owner) + " cannot " + what + ": ";
+    const gid_t group = group_of(owner);
     const pid_t child = ::fork();
     if (child == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(owner) != 0) ::_exit(125);
-      ::_exit(::link(from.c_str(), to.c_str()) == 0 ? 0 : errno);
+      ::_exit(call() == 0 ? 0 : errno);
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child) return "cannot start the user's process";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      return "uid " + std::to_string(owner) + " cannot link " + from + ": " + std::strerror(WEXITSTATUS(status));
-    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed + std::strerror(WEXITSTATUS(status));
     return "";
   }
   void own_link(const std::string& name, uid_t owner) const {
