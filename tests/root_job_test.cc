@@ -38,6 +38,10 @@ class RootJob : public OwnedTree {
            ", who could replace what is in it: chown root " + at(name) + fix;
   }
 
+  std::string link_in_shared_directory() const {
+    return "a root run follows no symbolic link in a directory that group or others may write, sticky or not, "
+           "where another user could have put it: name the file it should lead to instead" + fix;
+  }
   std::string link_in_nobodys_directory() const {
     return "a root run follows no symbolic link in a directory of another user (uid " + std::to_string(nobody_) +
            "), who could have put it there: name the file it should lead to instead" + fix + "\n";
@@ -107,6 +111,8 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
   directory("sticky/theirs", nobody_, 0755);
   file("sticky/theirs/lines.dat", 0, 0644, "A line\r\n");
   file("sticky/lines.dat", 0, 0644, "A line\r\n");
+  link("sticky/lines.lnk", at("job/lines.dat"), 0);
+  link("job/LINES.LNK", "lines.dat", 0);
   struct Case {
     const char* what;
     std::string directory;  // where the job runs, with its LINEPIK.CFG
@@ -135,6 +141,8 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
        "cannot open data file " + at("sticky/theirs/lines.dat") + ": the directory " + at("sticky") +
            " on its way is shared (sticky), and " + at("sticky/theirs") + " in it belongs to uid " +
            std::to_string(nobody_) + ": chown root " + at("sticky/theirs") + fix},
+      {"root's own link in a sticky directory, where anyone could have put it", "job", at("sticky/lines.lnk"), 0,
+       0644, data_failure, "cannot open data file " + at("sticky/lines.lnk") + ": " + link_in_shared_directory()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,7 +158,7 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
 
   // root's own files in root's directories, a sticky one among them, run
   // as ever.
-  for (const std::string& data : {std::string("lines.dat"), at("sticky/lines.dat")}) {
+  for (const std::string& data : {std::string("lines.dat"), at("sticky/lines.dat"), std::string("LINES.LNK")}) {
     SCOPED_TRACE(data);
     file("job/LINEPIK.CFG", 0, 0644, config(data, at("screen.ans"), at("screen.txt")));
     const ProgramRun run = run_in("job");
@@ -217,6 +225,35 @@ TEST_F(RootJobHardLinks, AFileOfSeveralLinksIsNotRead) {
   run = run_in("job");
   EXPECT_EQ(plain_banner + both_finished, run.out);
   EXPECT_EQ("", run.err);
+}
+
+// A hard link of a root link is root's link: nobody's, of root's link to
+// root's secret, made the screen in nobody's directory, and the data file
+// in a sticky one that root's job names.
+TEST_F(RootJobHardLinks, AHardLinkOfARootLinkIsNotFollowed) {
+  link("vault/secret.lnk", at("vault/shadow"), 0);
+  link_as_nobody("kiosk/SCREEN.ANS", "vault/secret.lnk");
+  if (IsSkipped()) return;
+  link_as_nobody("sticky/LINES.DAT", "vault/secret.lnk");
+  if (IsSkipped()) return;
+  const std::string secret = top_.read("vault/shadow");
+
+  file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", at("kiosk/SCREEN.ANS"), ""));
+  ProgramRun run = run_in("job");
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot create ANSI screen file " + at("kiosk/SCREEN.ANS") + ": " + link_in_nobodys_directory(),
+            run.err);
+
+  file("job/LINEPIK.CFG", 0, 0644, config(at("sticky/LINES.DAT"), at("screen.ans"), at("screen.txt")));
+  run = run_in("job");
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(plain_banner + data_failure, run.out);
+  EXPECT_EQ("linepik: cannot open data file " + at("sticky/LINES.DAT") + ": " + link_in_shared_directory() + "\n",
+            run.err);
+  EXPECT_FALSE(top_.exists("screen.ans")) << "the secret on a screen";
+  EXPECT_FALSE(top_.exists("screen.txt"));
+  EXPECT_EQ(secret, top_.read("vault/shadow"));
 }
 
 // A screen of several links in a directory another user may write is
