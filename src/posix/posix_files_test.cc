@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -211,8 +212,8 @@ TEST_F(PosixFilesReading, CheckScreenTellsTheNamesARunCannotKeep) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "null.ans"));
 }
 
-// A screen the walk refuses, check_screen refuses in the same words as
-// create_screen, and nothing is made.
+// A screen a root run refuses, check_screen refuses in the same words as
+// create_screen, and nothing is made or written.
 using CheckScreenAsRoot = testing::OwnedTree;
 
 TEST_F(CheckScreenAsRoot, RefusesWhatCreateScreenRefuses) {
@@ -220,15 +221,38 @@ TEST_F(CheckScreenAsRoot, RefusesWhatCreateScreenRefuses) {
   directory("kiosk", nobody_, 0755);
   link("kiosk/sub", at("d"), nobody_);  // a directory link on the way
   link("kiosk/leaf.ans", at("d/new.ans"), nobody_);
-  const std::string refused = "a symbolic link of another user (uid " + std::to_string(nobody_) + ") is not followed";
+  link("kiosk/roots.ans", at("d/new.ans"), 0);  // root's, but nobody may have put it there
+  directory("links", 0, 0755);
+  link("links/two.ans", at("d/new.ans"), 0);
+  ASSERT_EQ(0, ::link(at("links/two.ans").c_str(), at("links/again.ans").c_str()));
+  // A device of two names in nobody's directory: either may be a name of
+  // any device at all.
+  ASSERT_EQ(0, ::mknod(at("kiosk/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)));
+  ASSERT_EQ(0, ::link(at("kiosk/null").c_str(), at("kiosk/second").c_str()));
+  const std::string fix = ": name the file it should lead to instead, or run the job as a user of its own";
+  const std::string nobodys = "a symbolic link of another user (uid " + std::to_string(nobody_) + ") is not followed";
+  const struct {
+    const char* name;
+    std::string refusal;
+  } cases[] = {
+      {"kiosk/sub/new.ans", nobodys},
+      {"kiosk/leaf.ans", nobodys},
+      {"kiosk/roots.ans", "a root run follows no symbolic link in a directory of another user (uid " +
+                              std::to_string(nobody_) + "), who could have put it there" + fix},
+      {"links/two.ans", "a root run follows no symbolic link of 2 links, whose other names another user may have "
+                        "made" + fix},
+      {"kiosk/second", "it has 2 links in a directory that other users may write, and a root run writes through no "
+                       "name there that could be another file's: remove its other names, or run the job as a user "
+                       "of its own"},
+  };
   PosixFiles files;
-  for (const char* name : {"kiosk/sub/new.ans", "kiosk/leaf.ans"}) {
-    SCOPED_TRACE(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     std::string checked, created;
-    EXPECT_EQ(ScreenTarget::refused, files.check_screen(at(name), checked));
-    EXPECT_FALSE(files.create_screen(at(name), created));
-    EXPECT_EQ(refused, checked);
-    EXPECT_EQ(refused, created);
+    EXPECT_EQ(ScreenTarget::refused, files.check_screen(at(c.name), checked));
+    EXPECT_FALSE(files.create_screen(at(c.name), created));
+    EXPECT_EQ(c.refusal, checked);
+    EXPECT_EQ(c.refusal, created);
   }
   EXPECT_TRUE(fs::is_empty(at("d")));
 }
