@@ -4,6 +4,7 @@
 // same job run as a user of its own.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,48 @@ TEST_F(RootJob, ARootLinkRenamedIntoAnotherUsersDirectoryIsNotFollowed) {
             run.err);
   EXPECT_EQ("ROOT ONLY\n", top_.read("secret/secret.conf"));
   EXPECT_TRUE(fs::is_symlink(at("display/SCREEN.ANS")));
+}
+
+// Whatever a root run refuses, linepik-check run as root gives as an
+// error, in the run's own words: a device of two names in nobody's
+// directory, a root link nobody may have put there.
+TEST_F(RootJob, TheCheckerAsRootReportsWhatARootRunRefusesAsAnError) {
+  ASSERT_EQ(0, ::mknod(at("kiosk/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)));
+  ASSERT_EQ(0, ::link(at("kiosk/null").c_str(), at("kiosk/second").c_str()));
+  link("kiosk/roots.ans", at("secret/M.TXT"), 0);
+  for (const char* screen : {"kiosk/second", "kiosk/roots.ans"}) {
+    SCOPED_TRACE(screen);
+    const std::string name = at(screen);
+    file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", name, ""));
+    const ProgramRun run = run_in("job");
+    EXPECT_EQ(1, run.status);
+    const std::string failed = "linepik: cannot create ANSI screen file " + name + ": ";
+    ASSERT_TRUE(run.err.starts_with(failed)) << run.err;
+    const std::string cause = run.err.substr(failed.size(), run.err.size() - failed.size() - 1);
+    const ProgramRun check = run_linepik_check(at("job"), {});
+    EXPECT_EQ(1, check.status);
+    EXPECT_NE(std::string::npos,
+              check.err.find("LINEPIK.CFG:3: error: value 3 (ANSI screen file) " + name + " cannot be written: " + cause))
+        << check.err;
+  }
+  EXPECT_EQ("old secret\r\n", top_.read("secret/M.TXT"));
+}
+
+// A job of nobody's, checked by root: the report says that it is checked
+// as nobody, then what root itself refuses, with no advice to make the
+// LINEPIK.CFG that is there.
+TEST_F(RootJob, TheCheckerAsRootOfAnotherUsersJobSaysHowToCheckItAsThatUser) {
+  directory("kiosk/job", nobody_, 0755);
+  file("kiosk/job/lines.dat", nobody_, 0644, "A line\r\n");
+  file("kiosk/job/LINEPIK.CFG", nobody_, 0644, config("lines.dat", "screen.ans", ""));
+  const ProgramRun check = run_linepik_check(at("kiosk"), {"job"});
+  EXPECT_EQ(1, check.status);
+  EXPECT_EQ("job/LINEPIK.CFG: warning: belongs to nobody, and this check runs as root: a job of nobody is checked "
+            "as nobody (sudo -u nobody linepik-check 'job'); what follows is what a run as root would meet here\n"
+            "job/LINEPIK.CFG: error: cannot open LINEPIK.CFG: " + owned_by_nobody("kiosk") +
+                "; a run shows \"Cannot open LINEPIK.CFG file\"\n"
+                "linepik-check: 1 error, 1 warning: a run would fail\n",
+            check.err);
 }
 
 // What a root run reads: LINEPIK.CFG and the data file.

@@ -104,7 +104,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-void check_config_read(Files& files, CheckResult& result, Findings& findings) {
+void check_config_read(Files& files, const ConfigFacts& config, CheckResult& result, Findings& findings) {
   Warnings warnings;
   try {
     read_settings(files, [] {}, warnings, result.config);
@@ -115,9 +115,11 @@ void check_config_read(Files& files, CheckResult& result, Findings& findings) {
             ? values_missing(values.values_read, values.lone_lf_dropped, findings.advice.to_crlf(config_name))
             : failure.what();
     if (!values.opened) {
+      // A file that is there but refused has its fix in the cause.
       findings.error(config_name, 0,
-                     error + "; a run shows \"Cannot open LINEPIK.CFG file\": make " +
-                         config_name + " in this directory, eight values a line each");
+                     error + "; a run shows \"Cannot open LINEPIK.CFG file\"" +
+                         (config.present ? ""
+                                         : ": make " + config_name + " in this directory, eight values a line each"));
       return;
     }
     const std::string advice = failure.kind == CauseKind::value_too_long ? "; shorten it, or close its quotes"
@@ -361,10 +363,10 @@ ConversionAdvice windows_conversion_advice(const std::string& directory) {
           [command](const std::string& file) { return command(file, "(Get-Content $f -Encoding UTF8)"); }};
 }
 
-CheckResult check_files(Files& files, const ConversionAdvice& advice) {
+CheckResult check_files(Files& files, const ConversionAdvice& advice, const ConfigFacts& config) {
   CheckResult result;
   Findings findings(result.findings, advice);
-  check_config_read(files, result, findings);
+  check_config_read(files, config, result, findings);
   const std::size_t read = result.config.values_read;
   if (read == 0) return result;
   const Settings& settings = result.config.settings;

@@ -51,10 +51,17 @@ ConversionAdvice posix_conversion_advice(const std::string& directory);
 // Windows PowerShell with code page 437: Windows has neither.
 ConversionAdvice windows_conversion_advice(const std::string& directory);
 
+// LINEPIK.CFG as the checker's own system sees it, beside what a run
+// makes of it.
+struct ConfigFacts {
+  bool present = false;     // a file of that name is there, whether a run may read it or not
+  std::string other_owner;  // in a check as root: the user it belongs to, when not root
+};
+
 // Reads LINEPIK.CFG and its data file through `files` as a run does, and
 // asks whether each screen could be written, writing nothing. Every
 // finding is kept, in the order a run would meet them; a failure that
 // leaves nothing further to read ends the check there.
-CheckResult check_files(Files& files, const ConversionAdvice& advice);
+CheckResult check_files(Files& files, const ConversionAdvice& advice, const ConfigFacts& config = {});
 
 }  // namespace linepik

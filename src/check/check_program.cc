@@ -153,8 +153,27 @@ void show_spread(const CheckSeam& seam, const CheckResult& result, const TimeOfD
   seam.output.write_out(out + "\n");
 }
 
+// A name as one word of the shell, whatever bytes it holds.
+std::string shell_word(const std::string& text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// A check as root of a job of another user gives root's refusals, which
+// are not that job's: said first, with the check that is.
+void note_other_owner(const std::string& owner, const std::string& directory, CheckResult& result) {
+  const Finding note{Severity::warning, Text(config_file_name), 0,
+                     "belongs to " + owner + ", and this check runs as root: a job of " + owner +
+                         " is checked as " + owner + " (sudo -u " + owner + " linepik-check " +
+                         shell_word(directory) + "); what follows is what a run as root would meet here"};
+  result.findings.insert(result.findings.begin(), note);
+}
+
 int checked(const CheckOptions& options, const CheckSeam& seam) {
-  const CheckResult result = check_files(seam.files, seam.advice(options.directory));
+  const ConfigFacts config = seam.config_facts ? seam.config_facts() : ConfigFacts{};
+  CheckResult result = check_files(seam.files, seam.advice(options.directory), config);
+  if (!config.other_owner.empty()) note_other_owner(config.other_owner, options.directory, result);
   write_report(seam.output, result, options.directory);
   if (result.count(Severity::error) > 0) return check_found_error;
   const bool previews = options.show || options.at || options.spread_from;

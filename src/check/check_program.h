@@ -21,6 +21,9 @@ struct CheckSeam {
   std::function<bool(const std::string& directory, std::string& error)> enter_directory;
   // How the findings tell the user to convert a file here.
   ConversionAdvice (*advice)(const std::string& directory);
+  // What the system tells of LINEPIK.CFG in the current directory; none
+  // where it tells nothing.
+  ConfigFacts (*config_facts)() = nullptr;
 };
 
 // The exit statuses.

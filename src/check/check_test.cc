@@ -221,6 +221,50 @@ TEST(CheckFiles, AdviceGoesByTheKindOfTheCause) {
   }
 }
 
+// A LINEPIK.CFG that is there but refused (a root run's refusal of a
+// user's file) is not told to be made: its cause carries the fix.
+TEST(CheckFiles, ARefusedLinepikCfgIsNotToldToBeMade) {
+  FakeFiles files;
+  files.contents["LINEPIK.CFG"] = crlf_lines({"T", "L.DAT", "S.ANS", "", "", "R", "red", "red"});
+  files.refuse_open.insert("LINEPIK.CFG");
+  const struct {
+    bool present;
+    std::string text;
+  } cases[] = {
+      {false, "cannot open LINEPIK.CFG: Permission denied; a run shows \"Cannot open LINEPIK.CFG file\": make "
+              "LINEPIK.CFG in this directory, eight values a line each"},
+      {true, "cannot open LINEPIK.CFG: Permission denied; a run shows \"Cannot open LINEPIK.CFG file\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.present);
+    const CheckResult result = check_files(files, posix_conversion_advice("."), {c.present, ""});
+    ASSERT_EQ(1u, result.findings.size());
+    EXPECT_EQ(c.text, result.findings[0].text);
+  }
+}
+
+// As root, a LINEPIK.CFG of another user is that user's job: the report
+// says so first, with the check as that user, then gives root's verdict.
+TEST(CheckProgram, AsRootAnotherUsersJobIsToldToBeCheckedAsThatUser) {
+  FakeFiles files;
+  FakeClock clock;
+  FakeOutput output;
+  files.contents["LINEPIK.CFG"] = crlf_lines({"T", "L.DAT", "S.ANS", "", "", "R", "red", "red"});
+  files.refuse_open.insert("LINEPIK.CFG");
+  const auto enter = [](const std::string&, std::string&) { return true; };
+  const CheckSeam seam{files, clock, output, false, enter, posix_conversion_advice,
+                       [] { return ConfigFacts{true, "kiosk"}; }};
+  EXPECT_EQ(check_found_error, check_program({"/srv/it's"}, "9", seam));
+  EXPECT_EQ(std::vector<std::string>{
+                "/srv/it's/LINEPIK.CFG: warning: belongs to kiosk, and this check runs as root: a job of kiosk is "
+                "checked as kiosk (sudo -u kiosk linepik-check '/srv/it'\\''s'); what follows is what a run as root "
+                "would meet here\n"
+                "/srv/it's/LINEPIK.CFG: error: cannot open LINEPIK.CFG: Permission denied; a run shows \"Cannot open "
+                "LINEPIK.CFG file\"\n"
+                "linepik-check: 1 error, 1 warning: a run would fail\n"},
+            output.err_writes);
+}
+
 TEST(CheckProgram, PreviewsFollowOnlyACleanCheck) {
   FakeFiles files;
   FakeClock clock;

@@ -1,6 +1,7 @@
 // linepik-check on POSIX: the arguments, the standard descriptors and the
 // directory; everything else is the portable checker's.
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,23 @@ bool enter_directory(const std::string& directory, std::string& error) {
   return true;
 }
 
+// LINEPIK.CFG in the current directory: whether it is there at all, and,
+// for a check as root, the user it (or what its link leads to) belongs to
+// when that is not root, as sudo -u takes it.
+linepik::ConfigFacts config_facts() {
+  const std::string name(linepik::config_file_name);
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0) return {};
+  linepik::ConfigFacts facts{true, {}};
+  struct stat target {};
+  if (::stat(name.c_str(), &target) == 0) status = target;
+  if (::geteuid() == 0 && status.st_uid != 0) {
+    const passwd* account = ::getpwuid(status.st_uid);
+    facts.other_owner = account ? std::string(account->pw_name) : "#" + std::to_string(status.st_uid);
+  }
+  return facts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,5 +67,5 @@ int main(int argc, char** argv) {
   linepik::PosixOutput output;
   return linepik::check_program(arguments, LINEPIK_VERSION,
                                 {files, clock, output, ::isatty(STDOUT_FILENO) == 1, enter_directory,
-                                 linepik::posix_conversion_advice});
+                                 linepik::posix_conversion_advice, config_facts});
 }
