@@ -214,6 +214,78 @@ TEST_F(SafePath, AsRootTrustsOnlyWhatNoOtherUserCanChange) {
   EXPECT_EQ("kiosk/d/f", read_through(at("kiosk/d/f"), PathTrust::links));
 }
 
+// The root rules, one row per condition: a link is followed only where no
+// other user could have placed it, and the top of the directories above
+// the current one, / itself, keeps what is in it. Each row below / runs in
+// a child whose / is the directory `jail` of this tree.
+TEST_F(SafePath, TheRootRules) {
+  directory("d", 0, 0755);
+  file("d/f", 0, 0644);
+  directory("kiosk", nobody_, 0755);
+  link("kiosk/roots", at("d/f"), 0);
+  directory("group", 0, 0775);
+  link("group/roots", at("d/f"), 0);
+  directory("sticky", 0, 01777);
+  link("sticky/roots", at("d/f"), 0);
+  directory("links", 0, 0755);
+  link("links/roots", at("d/f"), 0);
+  link("links/twice", at("d/f"), 0);
+  ASSERT_EQ(0, ::link(at("links/twice").c_str(), at("links/again").c_str()));
+  link("links/nobodys", at("d/f"), nobody_);
+  directory("jail", nobody_, 0755);
+  directory("jail/d", 0, 0755);
+  file("jail/d/f", 0, 0644);
+  file("jail/f", 0, 0644);
+  directory("safe-jail", 0, 0755);
+  file("safe-jail/f", 0, 0644);
+  const std::string fix = ": name the file it should lead to instead, or run the job as a user of its own";
+  const std::string slash_of_nobody = "the directory / on its way belongs to uid " + std::to_string(nobody_) +
+                                      ", who could replace what is in it: chown root /, or run the job as a user of "
+                                      "its own";
+  const struct {
+    const char* what;
+    const char* jail;  // the child's / for the row, or none
+    const char* start;  // the current directory in the jail
+    std::string name;
+    std::string outcome;
+  } rows[] = {
+      {"root's link in root's own directory", nullptr, nullptr, at("links/roots"), "d/f"},
+      {"another user's link", nullptr, nullptr, at("links/nobodys"),
+       "refused: a symbolic link of another user (uid " + std::to_string(nobody_) + ") is not followed"},
+      {"root's link in another user's directory", nullptr, nullptr, at("kiosk/roots"),
+       "refused: a root run follows no symbolic link in a directory of another user (uid " +
+           std::to_string(nobody_) + "), who could have put it there" + fix},
+      {"root's link in a directory its group may write", nullptr, nullptr, at("group/roots"),
+       "refused: a root run follows no symbolic link in a directory that group or others may write, sticky or not, "
+       "where another user could have put it" + fix},
+      {"root's link in a sticky directory", nullptr, nullptr, at("sticky/roots"),
+       "refused: a root run follows no symbolic link in a directory that group or others may write, sticky or not, "
+       "where another user could have put it" + fix},
+      {"root's link of two names", nullptr, nullptr, at("links/twice"),
+       "refused: a root run follows no symbolic link of 2 links, whose other names another user may have made" + fix},
+      {"/ of root's, a relative name", "safe-jail", "/", "f", "safe-jail/f"},
+      {"/ of another user's, a relative name from /", "jail", "/", "f", "refused: " + slash_of_nobody},
+      {"/ of another user's, a relative name from below it", "jail", "/d", "f", "refused: " + slash_of_nobody},
+      {"/ of another user's, a name from /", "jail", "/", "/f", "refused: " + slash_of_nobody},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const PathTrust trust : {PathTrust::links, PathTrust::root_owned}) {
+      // A screen's walk checks no directory above the current one.
+      if (row.jail && trust == PathTrust::links) continue;
+      if (!row.jail) {
+        EXPECT_EQ(row.outcome, read_through(row.name, trust));
+        continue;
+      }
+      const std::string jail = at(row.jail);
+      EXPECT_EQ(row.outcome, as_user(0, [&] {
+                  return ::chroot(jail.c_str()) == 0 && ::chdir(row.start) == 0 ? read_through(row.name, trust)
+                                                                                 : "no chroot";
+                }));
+    }
+  }
+}
+
 // A relative name is only as safe as the current directory and every
 // directory above it.
 TEST_F(SafePath, AsRootARelativeNameChecksTheCurrentDirectoryAndItsAncestors) {
@@ -245,6 +317,30 @@ TEST_F(SafePath, AsRootARelativeNameChecksTheCurrentDirectoryAndItsAncestors) {
                 }));
     }
   }
+}
+
+// The walk looks at a name and the open follows: a file swapped for a link
+// in between is never opened through the link, for reading or writing.
+TEST(SafePathSwap, ALinkSwappedInAfterTheLookIsNotOpened) {
+  testing::TempDir dir;
+  dir.write("target", "target\n");
+  for (const int flags : {O_RDONLY, O_WRONLY}) {
+    SCOPED_TRACE(flags);
+    dir.write("leaf", "leaf\n");
+    for (const PathTrust trust : {PathTrust::links, PathTrust::root_owned}) {
+      std::string error;
+      const auto path = walk_path((dir.path / "leaf").string(), trust, error);
+      ASSERT_TRUE(path) << error;
+      fs::remove(dir.path / "leaf");
+      fs::create_symlink(dir.path / "target", dir.path / "leaf");
+      const Descriptor opened(open_leaf(*path, flags | O_NONBLOCK | O_CLOEXEC));
+      EXPECT_EQ(-1, opened.get());
+      EXPECT_EQ(ELOOP, errno);
+      fs::remove(dir.path / "leaf");
+      dir.write("leaf", "leaf\n");
+    }
+  }
+  EXPECT_EQ("target\n", dir.read("target"));
 }
 
 // /dev/fd/N and /proc/self/fd/N are the process's own descriptors: the
