@@ -362,6 +362,51 @@ TEST_F(RootJobHardLinks, AFifoOfSeveralLinksInAnotherUsersDirectoryIsRefused) {
   EXPECT_LE(read, 0) << "written into the FIFO";
 }
 
+// The screen's rules of who replaces and who writes in place, a row per
+// condition: a user replaces another's file in a sticky directory only
+// when the directory is the user's; root never writes through a second
+// name in a directory another user owns or may write, and does in its own.
+TEST_F(RootJob, TheScreenRulesOfReplacingAndWritingInPlace) {
+  directory("kiosk/job", nobody_, 0755);
+  file("kiosk/job/lines.dat", nobody_, 0644, "A line\r\n");
+  directory("own-sticky", nobody_, 01777);
+  directory("root-sticky", 0, 01777);
+  directory("group", 0, 0775);
+  struct Row {
+    const char* what;
+    uid_t runner;
+    std::string directory;  // holds the screen S.TXT, of root's, mode 0666
+    bool second_name;       // S.TXT has a second name, OTHER.TXT, there
+    bool replaced;          // else written in place
+  } const rows[] = {
+      {"a user, another's file in the user's own sticky directory", nobody_, "own-sticky", false, true},
+      {"a user, another's file in root's sticky directory", nobody_, "root-sticky", false, false},
+      {"root, a file of two names in another user's directory", 0, "kiosk", true, true},
+      {"root, a file of two names in a directory its group may write", 0, "group", true, true},
+      {"root, a file of two names in root's own directory", 0, "job", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string screen = row.directory + "/S.TXT";
+    file(screen, 0, 0666, "old\r\n");
+    if (row.second_name) fs::create_hard_link(at(screen), at(row.directory + "/OTHER.TXT"));
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(at(screen).c_str(), &before));
+    const std::string job = row.runner == 0 ? "job" : "kiosk/job";
+    file(job + "/LINEPIK.CFG", row.runner, 0644, config("lines.dat", "", at(screen)));
+    const ProgramRun run = run_in(job, row.runner);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(mono_screen(usual_line), top_.read(screen));
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(at(screen).c_str(), &after));
+    EXPECT_EQ(row.replaced, after.st_ino != before.st_ino);
+    if (row.second_name) {
+      EXPECT_EQ(row.replaced ? "old\r\n" : mono_screen(usual_line), top_.read(row.directory + "/OTHER.TXT"));
+      fs::remove(at(row.directory + "/OTHER.TXT"));
+    }
+  }
+}
+
 // The fix the causes name: nobody's job in nobody's directory, run as nobody.
 TEST_F(RootJob, TheSameJobRunAsAUserOfItsOwnRuns) {
   directory("kiosk/job", nobody_, 0755);
