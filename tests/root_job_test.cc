@@ -119,9 +119,8 @@ TEST_F(RootJob, TheCheckerAsRootReportsWhatARootRunRefusesAsAnError) {
     const std::string cause = run.err.substr(failed.size(), run.err.size() - failed.size() - 1);
     const ProgramRun check = run_linepik_check(at("job"), {});
     EXPECT_EQ(1, check.status);
-    EXPECT_NE(std::string::npos,
-              check.err.find("LINEPIK.CFG:3: error: value 3 (ANSI screen file) " + name + " cannot be written: " + cause))
-        << check.err;
+    const std::string error = "LINEPIK.CFG:3: error: value 3 (ANSI screen file) " + name + " cannot be written: ";
+    EXPECT_NE(std::string::npos, check.err.find(error + cause)) << check.err;
   }
   EXPECT_EQ("old secret\r\n", top_.read("secret/M.TXT"));
 }
