@@ -44,8 +44,8 @@ DataFile open_data_file(Files& files, const Text& name);
 // The lines of the content, at most 32,767: a longer file chooses exactly
 // as one of 1,000 lines does. Throws StageError on a read error and for a
 // line longer than max_line_length. A large file is read in parts side by
-// side, as many as the file's parallel_reads allow; a small one on the
-// calling thread alone.
+// side, one for each whole 8 MiB, at most 8 and as many as the file's
+// parallel_reads allow; one under 16 MiB on the calling thread alone.
 LineCount count_lines(DataFile& data);
 
 // The same, in exactly `parts` parts (at least 1), each read by a thread

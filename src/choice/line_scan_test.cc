@@ -405,18 +405,29 @@ TEST(CountLinesInParts, MorePartsThanBytes) {
 }
 
 TEST(CountLinesInParts, ChosenFromTheFileWhenLargeEnough) {
-  // count_lines itself picks the parts: one for a small file, several for
-  // a large one where the file allows reads side by side.
-  const std::string content = repeated("a line of text\r\n", 40 << 20) + "\r\n   \r\nend";
-  for (const std::size_t parallel_reads : {std::size_t{1}, std::size_t{4}, std::size_t{64}}) {
+  // count_lines itself picks the parts: one for each whole 8 MiB of the
+  // file, no more than the file allows reads side by side, and at most 8.
+  constexpr std::size_t mib = 1 << 20;
+  const struct {
+    std::size_t size;
+    std::size_t parallel_reads;
+    std::size_t parts;
+  } cases[] = {
+      {8 * mib - 16, 64, 1}, {8 * mib, 64, 1},  {16 * mib - 16, 64, 1}, {16 * mib, 64, 2},
+      {40 * mib, 1, 1},      {40 * mib, 4, 4},  {40 * mib, 64, 5},      {72 * mib, 64, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, " + std::to_string(c.parallel_reads) + " reads side by side");
     FakeFiles fake;
-    fake.contents["DATA"] = content;
-    fake.parallel_reads = parallel_reads;
+    fake.contents["DATA"] = repeated("a line of text\r\n", c.size - 10) + "\r\n   \r\nend";
+    ASSERT_EQ(c.size, fake.contents["DATA"].size());
+    fake.parallel_reads = c.parallel_reads;
     DataFile data = open_data_file(fake, "DATA");
     const LineCount count = count_lines(data);
     EXPECT_EQ(INT16_MAX, count.lines);
     EXPECT_EQ(0, count.first_blank);
     EXPECT_FALSE(count.lone_lf);
+    EXPECT_EQ(c.parts, data.marks.size());  // each part of plain text begins a scan of its own
   }
 }
 
