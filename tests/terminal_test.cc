@@ -319,9 +319,11 @@ TEST(Terminal, CausesAndWarningsComeAfterTheConsoleLines) {
   EXPECT_GE(seconds(failing.started, failing.ended), 3.0);
 }
 
-// q is typed before the run, w during the pause after the ANSI line, j
-// during the last pause. A key ends the pause it is pressed in; a key
-// already waiting shortens none; none is read or echoed.
+// q is typed before the run, w once the ANSI line is shown, j once DONE
+// is: a key already waiting shortens no pause, and none is read or echoed.
+// That a key pressed in a pause ends it is held, in counted steps, by
+// PauseUntilKey (src/posix/posix_console_test.cc): here no bound depends on
+// how fast the machine runs the program, only on the pauses' least length.
 TEST(Terminal, KeysCutPausesShortAndStayPending) {
   TempDir dir;
   write_fixture(dir);
@@ -332,23 +334,13 @@ TEST(Terminal, KeysCutPausesShortAndStayPending) {
   run.start();
 
   const auto ansi = run.wait_for("ANSI screen finished");
-  EXPECT_GE(seconds(run.started, ansi), 1.0);
-  // Each key comes early in its pause: as soon as the run, past the line
-  // before the pause, sleeps, which it does only in a pause.
-  EXPECT_TRUE(wait_for_event([&] { return process_state(run.pid()) == 'S'; }));
+  EXPECT_GE(seconds(run.started, ansi), 1.0);  // q waited before the first pause: it ran whole
   run.type("w");
   const auto mono = run.wait_for("MONO screen finished");
-  // Uncut, the MONO line could come no sooner than the whole of the first
-  // two pauses (1 s and 2 s) after the start.
-  EXPECT_LT(seconds(run.started, mono), 1.0 + 2.0);
   const auto done = run.wait_for("DONE");
-  EXPECT_GE(seconds(mono, done), 2.0 - slack);
-  EXPECT_TRUE(wait_for_event([&] { return process_state(run.pid()) == 'S'; }));
+  EXPECT_GE(seconds(mono, done), 2.0 - slack);  // w waited before this pause: it ran whole
   run.type("j");
   const int status = run.wait_end();
-  // Uncut, the run could end no sooner than the whole of the pauses that w
-  // did not cut (1 s, 2 s and the last one's 3 s) after the start.
-  EXPECT_LT(seconds(run.started, run.ended), 1.0 + 2.0 + 3.0);
 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ("q" + run_shown, run.shown());

@@ -35,30 +35,27 @@ int sgr_colour(int index, int base) {
   return (index >= 8 ? base + 60 : base) + sgr_order[static_cast<std::size_t>(index & 7)];
 }
 
-int keys_pending() {
+}  // namespace
+
+int keys_pending(int fd) {
   int count = 0;
-  if (::ioctl(STDIN_FILENO, FIONREAD, &count) != 0) return 0;
+  if (::ioctl(fd, FIONREAD, &count) != 0) return 0;
   return count;
 }
 
-// Waits until the time is up or more input is waiting than at the start:
-// a key pressed before the pause does not shorten it, and nothing is read.
-void pause_until_key(int seconds, bool keys) {
-  using std::chrono::steady_clock;
-  StepWait wait(std::chrono::seconds(seconds), steady_clock::now());
-  int waiting = keys ? keys_pending() : 0;
-  for (auto step = wait.next_step(steady_clock::now()); step.count() > 0; step = wait.next_step(steady_clock::now())) {
+void pause_until_key(int seconds, bool keys, const PauseCalls& calls) {
+  StepWait wait(std::chrono::seconds(seconds), calls.now());
+  int waiting = keys ? calls.keys_pending() : 0;
+  for (auto step = wait.next_step(calls.now()); step.count() > 0; step = wait.next_step(calls.now())) {
     if (keys) {
-      const int pending = keys_pending();
+      const int pending = calls.keys_pending();
       if (pending > waiting) return;
       waiting = pending;  // input taken by someone else lowers the mark
     }
-    sleep_for(step);
+    calls.sleep(step);
     wait.count(step);
   }
 }
-
-}  // namespace
 
 void TerminalConsole::set_colour(int foreground, std::optional<int> background) {
   note_colours_used();
@@ -78,7 +75,12 @@ void TerminalConsole::write_text(std::string_view text) { lines_.write_text(text
 
 void TerminalConsole::write_line(std::string_view text) { lines_.write_line(text); }
 
-void TerminalConsole::pause_seconds(int seconds) { pause_until_key(seconds, keys_); }
+PauseCalls system_pause_calls() {
+  return {[] { return keys_pending(STDIN_FILENO); }, [] { return std::chrono::steady_clock::now(); },
+          [](std::chrono::milliseconds step) { sleep_for(step); }};
+}
+
+void TerminalConsole::pause_seconds(int seconds) { pause_until_key(seconds, keys_, pauses_); }
 
 void PosixOutput::write_out(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
 
