@@ -312,6 +312,9 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
                              .append(": a run writes the screen into it in place and keeps no file")
                              .append(comma_shift_note(values, number)));
         break;
+      case ScreenTarget::in_place:
+        findings.warning(config_name, line, screen + " " + error + comma_shift_note(values, number));
+        break;
       case ScreenTarget::refused:
         findings.error(config_name, line,
                        std::string(screen)

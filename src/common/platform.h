@@ -80,8 +80,11 @@ inline std::string screen_wait_bound_text() { return std::to_string(screen_wait_
 
 // A screen being written. Readers of the name see the old screen until
 // commit puts the new one in its place; a handle dropped before commit
-// leaves the old screen as it was, or no file where there was none. Names
-// that must be written in place (devices, links) keep what reached them.
+// leaves the old screen as it was, or no file where there was none. What
+// must be written in place (a device, a FIFO, the run's own output, a
+// mount point, a file of several names) is written as the bytes come: a
+// file there keeps its old screen when the disk is full, and the new
+// screen's start on the old one's rest when a later write fails.
 class ScreenFile {
  public:
   virtual ~ScreenFile() = default;
@@ -93,6 +96,10 @@ class ScreenFile {
   // After a commit that put the screen in place: why it may not be on the
   // disk yet (its directory could not be synced), or empty.
   virtual std::string unsynced() const { return {}; }
+  // After a commit that put the screen in place: what the user should know
+  // of how it was kept, said after its name (that it was written in place,
+  // and why; what of the old file the new one could not keep), or empty.
+  virtual std::string note() const { return {}; }
 };
 
 // What a screen's name leads to, as check_screen finds it.
@@ -103,6 +110,8 @@ enum class ScreenTarget {
             // written, or the file may not be; `error` says why
   unfit,    // a run fails on it, or does unless another program reads it
             // then (a FIFO): `error` says why
+  in_place, // a file that a run writes in place, not replaced whole: `error`
+            // says why, as the run's note does
 };
 
 class Files {

@@ -5,6 +5,10 @@
 
 #if LINEPIK_LINUX_CALLS
 #include <sched.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+
+#include <vector>
 #endif
 #if defined(__linux__)
 #include <sys/vfs.h>
@@ -47,6 +51,63 @@ int open_directory(int directory, const char* name, bool follow) {
   return open_at_retrying(directory, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
 
+namespace {
+
+// What `fetch` gives into a buffer it sizes first (a list of names, a
+// value); false with errno set. A value that grows between the two calls
+// is asked again.
+template <typename Fetch>
+bool fetched(Fetch fetch, std::vector<char>& into) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ssize_t size = fetch(nullptr, 0);
+    if (size < 0) return false;
+    into.resize(static_cast<std::size_t>(size));
+    const ssize_t got = fetch(into.data(), into.size());
+    if (got >= 0) {
+      into.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string copy_extended_attributes(int from, int to) {
+  std::vector<char> names;
+  if (!fetched([from](char* list, std::size_t size) { return ::flistxattr(from, list, size); }, names)) {
+    return errno == ENOTSUP ? std::string() : "its extended attributes (" + system_reason() + ")";
+  }
+  std::string lost;
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    const bool kept =
+        fetched([&](char* bytes, std::size_t size) { return ::fgetxattr(from, name.c_str(), bytes, size); },
+                value) &&
+        ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0;
+    if (!kept) lost += (lost.empty() ? "" : ", ") + name + " (" + system_reason() + ")";
+  }
+  return lost;
+}
+
+bool is_mount_root(int at, const char* name, const struct stat& directory) {
+  struct statx file {};
+  const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
+  if (::statx(at, name, flags, STATX_TYPE, &file) != 0) return false;
+  if (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  return makedev(file.stx_dev_major, file.stx_dev_minor) != directory.st_dev;
+}
+
+int reserve_space(int fd, off_t offset, off_t length) {
+  while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length) != 0) {
+    if (errno != EINTR) return errno == ENOSYS ? EOPNOTSUPP : errno;
+  }
+  return 0;
+}
+
 #else
 
 std::size_t processors_available() {
@@ -76,6 +137,16 @@ ssize_t HeldLink::read(char* into, std::size_t size) const {
 int open_directory(int directory, const char* name, bool follow) {
   return open_at_retrying(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
+
+std::string copy_extended_attributes(int, int) { return {}; }
+
+bool is_mount_root(int at, const char* name, const struct stat& directory) {
+  struct stat file {};
+  const int looked = *name == '\0' ? ::fstat(at, &file) : ::fstatat(at, name, &file, AT_SYMLINK_NOFOLLOW);
+  return looked == 0 && file.st_dev != directory.st_dev;
+}
+
+int reserve_space(int, off_t, off_t) { return EOPNOTSUPP; }
 
 #endif
 

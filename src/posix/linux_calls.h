@@ -70,4 +70,24 @@ bool on_process_file_system(int directory);
 // -1. Elsewhere -1: no system but Linux has such links.
 int own_descriptor(int directory, const std::string& leaf);
 
+// The extended attributes of the open file `from`, its POSIX ACL
+// (system.posix_acl_access) among them, set on the open file `to` as far
+// as the system lets this user set them. Empty when every one was kept;
+// else what was not, each name with the system's reason. Elsewhere empty:
+// POSIX has no call that lists them.
+std::string copy_extended_attributes(int from, int to);
+
+// Whether `name` in `at`, or `at` itself when `name` is "", is the root of
+// a mount of its own, as a file bind-mounted over another is: no rename
+// can replace it. `directory` is the status of the directory it is in. On
+// Linux the kernel's mount-root flag where it gives one; else a device
+// other than the directory's, which misses a mount from the same file
+// system (a rename then says EBUSY).
+bool is_mount_root(int at, const char* name, const struct stat& directory);
+
+// Room on the disk for `length` bytes from `offset` of the open `fd`,
+// the file's size unchanged: 0, or the system's reason (ENOSPC). EOPNOTSUPP
+// where the system cannot be asked.
+int reserve_space(int fd, off_t offset, off_t length);
+
 }  // namespace linepik

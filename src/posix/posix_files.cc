@@ -18,8 +18,8 @@ std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::str
 // Past what check_screen_file refuses, the kind of file the name leads to,
 // its links followed as a run's open follows them: a FIFO takes a screen
 // only while a program reads it (a run opens it without blocking), a socket
-// cannot be opened, /dev/full takes no byte, and other devices are written
-// in place.
+// cannot be opened, /dev/full takes no byte, and other devices, and a file
+// that is a mount point of its own, are written in place.
 ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
   if (!check_screen_file(name, error)) return ScreenTarget::refused;
   struct stat status {};
@@ -41,6 +41,10 @@ ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
   if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
     error = S_ISCHR(status.st_mode) ? "a character device" : "a block device";
     return ScreenTarget::device;
+  }
+  if (S_ISREG(status.st_mode) && is_mounted_screen(name)) {
+    error = mount_point_note();
+    return ScreenTarget::in_place;
   }
   return ScreenTarget::file;
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -105,14 +106,130 @@ bool sync_directory(ScreenCalls& calls, int directory, std::string& error) {
   return sync(calls, fd, error);
 }
 
+// Bytes at `offset` of a regular file, every one, or false with errno set.
+bool write_at(int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (count == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+    offset += count;
+  }
+  return true;
+}
+
+// Room on the disk for `bytes` at `offset` of a screen written in place,
+// had before any byte of the old screen is overwritten, so that a full
+// disk fails the write with the old screen whole. Where the system cannot
+// reserve, the bytes past the old end are written first. A reservation
+// that fails leaves the file as long as it was.
+bool reserve(int fd, off_t offset, std::string_view bytes, std::string& error) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    error = system_reason();
+    return false;
+  }
+  const off_t end = offset + static_cast<off_t>(bytes.size());
+  const off_t old_end = std::max(status.st_size, offset);
+  if (end <= old_end) return true;
+  int cause = reserve_space(fd, old_end, end - old_end);
+  if (cause == EOPNOTSUPP || cause == EINVAL) {
+    cause = write_at(fd, bytes.substr(static_cast<std::size_t>(old_end - offset)), old_end) ? 0 : errno;
+  }
+  if (cause == 0) return true;
+  [[maybe_unused]] const int ignored = ::ftruncate(fd, status.st_size);
+  error = system_reason(cause);
+  return false;
+}
+
+// Written straight into the file the name leads to: devices, FIFOs, the
+// run's own descriptor, a mount point and a file of several names keep
+// working. A regular file is overwritten from its start once the room for
+// the new screen is had, and cut to the new length at the commit: a full
+// disk leaves the old screen; a write that fails later leaves the new
+// screen's start on the old one's rest. `note` is what the run says of it.
+class InPlaceScreen final : public ScreenFile {
+ public:
+  InPlaceScreen(Descriptor fd, bool regular, std::string note, const HolderWait& wait, ScreenCalls& calls)
+      : fd_(std::move(fd)), regular_(regular), note_(std::move(note)), wait_(wait), calls_(calls) {}
+
+  bool write(std::string_view bytes, std::string& error) override {
+    if (regular_ && !reserve(fd_.get(), written_, bytes, error)) return false;
+    if (!write_all(fd_.get(), bytes, wait_, error)) return false;
+    written_ += static_cast<off_t>(bytes.size());
+    return true;
+  }
+
+  // A screen must be on the disk when the run says it is finished.
+  bool commit(std::string& error) override {
+    if (regular_ && ::ftruncate(fd_.get(), written_) != 0) {
+      error = system_reason();
+      return false;
+    }
+    if (!sync(calls_, fd_.get(), error)) return false;
+    if (!fd_.close()) {
+      error = system_reason();
+      return false;
+    }
+    return true;
+  }
+
+  std::string note() const override { return note_; }
+
+ private:
+  Descriptor fd_;
+  bool regular_;
+  std::string note_;
+  off_t written_ = 0;
+  HolderWait wait_;
+  ScreenCalls& calls_;
+};
+
+// The status of the file held open, a regular file's taken under its lock:
+// what is decided on it holds until the file is written.
+bool hold(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::string& error);
+
+// What the old file had that the new one is given at the commit: its
+// owner and group where the system allows it (root), else at least its
+// group where the user is a member of it; its permission bits; its
+// extended attributes and ACL as far as this user may set them. What
+// could not be kept is said once, in `lost`. A file under the name that is
+// no longer the old one keeps its attributes to itself.
+bool keep_old_file(int directory, const std::string& name, const struct stat& old, int fd, std::string& lost,
+                   std::string& error) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  if (::fchmod(fd, old.st_mode & 0777) != 0) {
+    error = system_reason();
+    return false;
+  }
+  const Descriptor looked(open_at_retrying(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (looked.get() < 0) {
+    lost = "its extended attributes and ACL, if any (" + system_reason() + ")";
+  } else if (::fstat(looked.get(), &status) == 0 && status.st_dev == old.st_dev && status.st_ino == old.st_ino) {
+    lost = copy_extended_attributes(looked.get(), fd);
+  }
+  return true;
+}
+
 // A screen written whole to a temporary file beside its name, then renamed
 // over the name: a reader sees the old screen or the new one, never a mix,
 // and a run that fails or is killed leaves the old screen as it was.
 // Both names are in the directory that the screen's name was walked to.
+// A name that is a mount point of its own, which a rename cannot replace
+// (EBUSY), is written in place instead, from the bytes kept here.
 class ReplacingScreen final : public ScreenFile {
  public:
-  ReplacingScreen(Descriptor directory, std::string name, const HolderWait& wait, ScreenCalls& calls)
-      : directory_(std::move(directory)), name_(std::move(name)), wait_(wait), calls_(calls) {}
+  ReplacingScreen(Descriptor directory, std::string name, const struct stat* old, const HolderWait& wait,
+                  ScreenCalls& calls)
+      : directory_(std::move(directory)), name_(std::move(name)), wait_(wait), calls_(calls) {
+    if (old) old_ = *old;
+  }
   ~ReplacingScreen() override {
     if (!temporary_.empty()) ::unlinkat(directory_.get(), temporary_.c_str(), 0);
   }
@@ -127,16 +244,25 @@ class ReplacingScreen final : public ScreenFile {
   }
 
   bool write(std::string_view bytes, std::string& error) override {
+    written_.append(bytes);
     return write_all(fd_.get(), bytes, wait_, error);
   }
 
   bool commit(std::string& error) override {
+    std::string lost;
+    if (old_ && !keep_old_file(directory_.get(), name_, *old_, fd_.get(), lost, error)) return false;
     if (!sync(calls_, fd_.get(), error)) return false;
-    if (!fd_.close() || calls_.rename(directory_.get(), temporary_.c_str(), name_.c_str()) != 0) {
+    if (!fd_.close()) {
+      error = system_reason();
+      return false;
+    }
+    if (calls_.rename(directory_.get(), temporary_.c_str(), name_.c_str()) != 0) {
+      if (errno == EBUSY) return write_in_place_instead(error);
       error = system_reason();
       return false;
     }
     temporary_.clear();
+    if (!lost.empty()) note_ = "is in place, but the new file could not keep the old one's " + lost;
     // In place from here on, whatever the directory's sync gives.
     std::string reason;
     if (!sync_directory(calls_, directory_.get(), reason)) unsynced_ = "its directory could not be synced: " + reason;
@@ -144,39 +270,34 @@ class ReplacingScreen final : public ScreenFile {
   }
 
   std::string unsynced() const override { return unsynced_; }
+  std::string note() const override { return note_; }
 
  private:
-  Descriptor directory_;
-  std::string name_;
-  std::string temporary_;  // empty once renamed
-  std::string unsynced_;
-  Descriptor fd_;
-  HolderWait wait_;
-  ScreenCalls& calls_;
-};
-
-// Written straight into the file the name leads to: links, devices and
-// FIFOs keep working. Regular files are locked and emptied at creation.
-class InPlaceScreen final : public ScreenFile {
- public:
-  InPlaceScreen(Descriptor fd, const HolderWait& wait, ScreenCalls& calls)
-      : fd_(std::move(fd)), wait_(wait), calls_(calls) {}
-
-  bool write(std::string_view bytes, std::string& error) override {
-    return write_all(fd_.get(), bytes, wait_, error);
-  }
-
-  // A screen must be on the disk when the run says it is finished.
-  bool commit(std::string& error) override {
-    if (!sync(calls_, fd_.get(), error)) return false;
-    if (!fd_.close()) {
+  // The old screen held and written in place; its old attributes stay.
+  bool write_in_place_instead(std::string& error) {
+    ::unlinkat(directory_.get(), temporary_.c_str(), 0);
+    temporary_.clear();
+    Descriptor fd(open_at_retrying(directory_.get(), name_.c_str(),
+                                   O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat held {};
+    if (fd.get() < 0) {
       error = system_reason();
       return false;
     }
+    if (!hold(fd.get(), held, wait_, calls_, error)) return false;
+    InPlaceScreen screen(std::move(fd), S_ISREG(held.st_mode), mount_point_note(), wait_, calls_);
+    if (!screen.write(written_, error) || !screen.commit(error)) return false;
+    note_ = screen.note();
     return true;
   }
 
- private:
+  Descriptor directory_;
+  std::string name_;
+  std::optional<struct stat> old_;
+  std::string temporary_;  // empty once renamed
+  std::string written_;
+  std::string unsynced_;
+  std::string note_;
   Descriptor fd_;
   HolderWait wait_;
   ScreenCalls& calls_;
@@ -185,9 +306,9 @@ class InPlaceScreen final : public ScreenFile {
 // A temporary in the screen's directory, so that the rename stays on one
 // file system; created exclusively, so that nothing already there, a
 // planted link included, is ever opened.
-int create_temporary(int directory, mode_t mode, std::string& name) {
+int create_temporary(ScreenCalls& calls, int directory, mode_t mode, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = new_temporary_leaf(static_cast<std::uint64_t>(::getpid()));
+    name = calls.temporary_leaf();
     // Nothing allocates after the open: the caller takes it over at once.
     const int fd = open_at_retrying(directory, name.c_str(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
@@ -223,9 +344,9 @@ void remove_stale_temporaries(int at, const char* directory) {
   ::closedir(entries);
 }
 
-// A new screen gets 0666 less the umask; a replaced one the old file's
-// permission bits, and its owner and group where the system allows it
-// (root), else at least its group where the user is a member of it.
+// A new screen gets 0666 less the umask; a replaced one is made 0600,
+// whatever the umask, so that no other user opens it while it is written,
+// and given what the old file had at the commit (keep_old_file).
 // `directory_refused` tells that the directory may not be written.
 std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct stat* old, SeenDirectories& swept,
                                            const HolderWait& wait, ScreenCalls& calls, std::string& error,
@@ -237,28 +358,19 @@ std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct 
     error = system_reason();
     return nullptr;
   }
-  auto screen = std::make_unique<ReplacingScreen>(std::move(directory), path.leaf, wait, calls);
+  auto screen = std::make_unique<ReplacingScreen>(std::move(directory), path.leaf, old, wait, calls);
   if (!swept.contains(path.directory_status)) {
     swept.add(path.directory_status);
     remove_stale_temporaries(screen->directory(), ".");
   }
   std::string temporary;
-  const int fd = create_temporary(screen->directory(), old ? 0600 : 0666, temporary);
+  const int fd = create_temporary(calls, screen->directory(), old ? 0600 : 0666, temporary);
   if (fd < 0) {
     directory_refused = errno == EACCES || errno == EPERM;
     error = system_reason();
     return nullptr;
   }
   screen->own(fd, std::move(temporary));
-  if (old) {
-    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-      [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-    }
-    if (::fchmod(fd, old->st_mode & 0777) != 0) {
-      error = system_reason();
-      return nullptr;
-    }
-  }
   return screen;
 }
 
@@ -294,8 +406,8 @@ bool root_refuses_in_place(const WalkedPath& path, const struct stat& file, std:
   return true;
 }
 
-// Two runs never interleave in one file: each holds the lock from before
-// the file is emptied until it is closed.
+// Two runs never interleave in one file: each holds the lock, exclusive,
+// from before its first byte is written until it is closed.
 bool lock_within(int fd, HolderWait& wait, std::string& error) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -328,8 +440,6 @@ Descriptor open_for_writing(const WalkedPath& path, int create, std::string& err
   return fd;
 }
 
-// The status of the file held open, a regular file's taken under its lock:
-// what is decided on it holds until the file is emptied.
 bool hold(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::string& error) {
   struct stat kind {};
   if (::fstat(fd, &kind) != 0) {
@@ -344,15 +454,10 @@ bool hold(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::
   return true;
 }
 
-// `fd`, held and locked by hold(), written in place: a regular file is
-// emptied first. `fd` keeps the descriptor until the screen is made.
-std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& held, const HolderWait& wait,
-                                           ScreenCalls& calls, std::string& error) {
-  if (S_ISREG(held.st_mode) && ::ftruncate(fd.get(), 0) != 0) {
-    error = system_reason();
-    return nullptr;
-  }
-  return std::make_unique<InPlaceScreen>(std::move(fd), wait, calls);
+// `fd`, held and locked by hold(), written in place.
+std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& held, std::string note,
+                                           const HolderWait& wait, ScreenCalls& calls) {
+  return std::make_unique<InPlaceScreen>(std::move(fd), S_ISREG(held.st_mode), std::move(note), wait, calls);
 }
 
 // A kernel link to one of the process's own descriptors that is a regular
@@ -376,22 +481,22 @@ std::unique_ptr<ScreenFile> open_kernel_link(const WalkedPath& path, HolderWait&
       error = system_reason();
       return nullptr;
     }
-    return std::make_unique<InPlaceScreen>(std::move(stream), wait, calls);
+    return std::make_unique<InPlaceScreen>(std::move(stream), false, std::string(), wait, calls);
   }
   Descriptor fd = open_for_writing(path, 0, error);
   if (fd.get() < 0 || !hold(fd.get(), status, wait, calls, error)) return nullptr;
-  return write_in_place(fd, status, wait, calls, error);
+  return write_in_place(fd, status, std::string(), wait, calls);
 }
 
 // Whether a regular file under the name is replaced whole: one of one
-// link, reached by no link, where a rename over it is allowed; for root in
-// a shared directory, any. A file of no link is on its way out, another
-// run's screen renamed over it since the name led to it: never one of
-// several links, it is replaced as the plain screen it was.
-bool replaced_whole(const WalkedPath& path, const struct stat& file, bool root_shared) {
-  if (!S_ISREG(file.st_mode)) return false;
-  return root_shared ||
-         (file.st_nlink <= 1 && !path.through_link && !sticky_forbids_replacing(path.directory_status, file));
+// link, a link's target beside itself included, where a rename over it is
+// allowed; for root in a shared directory, any. A mount point of its own
+// is not: a rename cannot replace it. A file of no link is on its way out,
+// another run's screen renamed over it since the name led to it: never one
+// of several links, it is replaced as the plain screen it was.
+bool replaced_whole(const WalkedPath& path, const struct stat& file, bool mounted, bool root_shared) {
+  if (!S_ISREG(file.st_mode) || mounted) return false;
+  return root_shared || (file.st_nlink <= 1 && !sticky_forbids_replacing(path.directory_status, file));
 }
 
 // How often a run looks at the name anew when the file it must write in
@@ -418,7 +523,8 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
       return replace_screen(path, nullptr, swept, wait, calls, error, directory_refused);
     }
     create = O_CREAT;
-  } else if (replaced_whole(path, status, root_shared)) {
+  } else if (replaced_whole(path, status, is_mount_root(directory, path.leaf.c_str(), path.directory_status),
+                            root_shared)) {
     // Replaced only where it could be rewritten: the user may write it.
     if (::faccessat(directory, path.leaf.c_str(), W_OK, AT_EACCESS) != 0) {
       error = system_reason();
@@ -435,7 +541,8 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
   if (fd.get() < 0 || !hold(fd.get(), held, wait, calls, error)) return nullptr;
   // Written in place only as the file held open calls for, whatever the
   // look at the name saw.
-  if (!directory_refused && replaced_whole(path, held, root_shared)) {
+  const bool mounted = is_mount_root(fd.get(), "", path.directory_status);
+  if (!directory_refused && replaced_whole(path, held, mounted, root_shared)) {
     auto screen = replace_screen(path, &held, swept, wait, calls, error, directory_refused);
     if (screen || !directory_refused || root_shared) return screen;
     error.clear();
@@ -445,10 +552,22 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
     return nullptr;
   }
   if (root_refuses_in_place(path, held, error)) return nullptr;
-  return write_in_place(fd, held, wait, calls, error);
+  return write_in_place(fd, held, mounted ? mount_point_note() : std::string(), wait, calls);
 }
 
 }  // namespace
+
+std::string mount_point_note() {
+  return "is a mount point of its own (a file mounted by itself, as a container's -v file is): a rename cannot "
+         "replace it, so a run writes it in place, and a write that fails there can leave it cut; to have it "
+         "replaced whole, mount its folder, not the file";
+}
+
+bool is_mounted_screen(const Text& name) {
+  std::string error;
+  const auto path = walk_path(name, PathTrust::links, error);
+  return path && !path->kernel_link && is_mount_root(path->directory.get(), path->leaf.c_str(), path->directory_status);
+}
 
 int ScreenCalls::look_at_name(int directory, const char* name, struct stat* status) {
   return ::fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
@@ -471,9 +590,12 @@ void ScreenCalls::pause(std::chrono::milliseconds span) { sleep_for(span); }
 
 std::chrono::steady_clock::time_point ScreenCalls::now() { return std::chrono::steady_clock::now(); }
 
-// A regular file of one link, or a name not there yet, is replaced whole;
-// a link's target, a file of several links, a device or a FIFO is written
-// in place. The old file is only looked at, never opened for writing,
+std::string ScreenCalls::temporary_leaf() { return new_temporary_leaf(static_cast<std::uint64_t>(::getpid())); }
+
+// A regular file of one link, a link's target of one link, or a name not
+// there yet, is replaced whole; a file of several links, a mount point, a
+// device, a FIFO or the run's own descriptor is written in place, as is a
+// file whose directory the user may not write. The old file is only looked at, never opened for writing,
 // unless it is written in place: an open for writing would break another
 // program's read lease on it.
 std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories& swept, std::string& error,
@@ -505,7 +627,10 @@ bool check_screen_file(const Text& name, std::string& error) {
       return false;
     }
     const bool root_shared = root_in_shared_directory(*path);
-    if (!replaced_whole(*path, status, root_shared) && root_refuses_in_place(*path, status, error)) return false;
+    const bool mounted = is_mount_root(directory, path->leaf.c_str(), path->directory_status);
+    if (!replaced_whole(*path, status, mounted, root_shared) && root_refuses_in_place(*path, status, error)) {
+      return false;
+    }
     // Replaced or rewritten in place, it must be a file the user may write.
     if (::faccessat(directory, path->leaf.c_str(), W_OK, AT_EACCESS) == 0) return true;
     error = system_reason();

@@ -17,8 +17,9 @@ namespace linepik {
 // replacing a screen and writing it in place (another run's rename over
 // the name can make them report a file of no link), the syncs and the
 // rename that put a screen on the disk, in that order, and the clock and
-// pauses that a wait for a file's holder is measured by. Each returns as
-// the system call it stands for does, errno set.
+// pauses that a wait for a file's holder is measured by, and the name of
+// each temporary tried. Each returns as the system call it stands for
+// does, errno set.
 class ScreenCalls {
  public:
   virtual ~ScreenCalls() = default;
@@ -31,6 +32,8 @@ class ScreenCalls {
   virtual int wait_writable(int fd, int milliseconds);
   virtual void pause(std::chrono::milliseconds span);
   virtual std::chrono::steady_clock::time_point now();
+  // A fresh leaf name for a temporary beside the screen.
+  virtual std::string temporary_leaf();
 };
 
 // A screen to be written under `name`, replaced whole or written in place
@@ -44,5 +47,10 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories
 // Whether create_screen_file could write `name` now, asked without
 // creating or opening anything for writing; false, with `error`, if not.
 bool check_screen_file(const Text& name, std::string& error);
+
+// Whether `name` leads to a mount point of its own, which a run writes in
+// place; what the run and the checker then say, after the screen's name.
+bool is_mounted_screen(const Text& name);
+std::string mount_point_note();
 
 }  // namespace linepik

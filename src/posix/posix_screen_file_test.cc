@@ -188,9 +188,9 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
   } cases[] = {
       {"a plain screen, looked at while renamed over", Screen::plain, 1, 0, "", "old", "new", nullptr},
       {"a screen of two links, renamed over once held open", Screen::two_links, 0, 1, "", "old", "new", "old"},
-      {"a link's target, renamed over once held open", Screen::through_link, 0, 1, "", "", "new", nullptr},
-      {"a link's target, always renamed over once held open", Screen::through_link, 0, 100,
-       "it was replaced 10 times while it was being opened", nullptr, "old", nullptr},
+      {"a link's target, replaced beside itself", Screen::through_link, 0, 1, "", "old", "new", nullptr},
+      {"a screen of two links, always renamed over once held open", Screen::two_links, 0, 100,
+       "it was replaced 10 times while it was being opened", nullptr, "old", "old"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -510,7 +510,7 @@ TEST_F(PosixScreenFile, WaitsForAnotherWritersLock) {
   ::close(holder);
   writer.join();
   ASSERT_NE(nullptr, screen) << error;
-  EXPECT_EQ("", read("screen.txt"));
+  EXPECT_EQ("old", read("screen.txt")) << "changed before the new screen was written";
   ASSERT_TRUE(screen->write("new", error)) << error;
   ASSERT_TRUE(screen->commit(error)) << error;
   EXPECT_EQ("new", read("other.txt"));

@@ -45,6 +45,8 @@ void write_screen_file(Files& files, const char* kind, const Text& name, const s
   // The new screen is in place: the run says it is finished, and warns.
   const std::string unsynced = screen->unsynced();
   if (!unsynced.empty()) warnings.push_back(file + " is in place, but " + unsynced);
+  const std::string note = screen->note();
+  if (!note.empty()) warnings.push_back(file + " " + note);
 }
 
 // The 23 lines of the ANSI screen, without their line ends.
