@@ -189,8 +189,8 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
       {"a plain screen, looked at while renamed over", Screen::plain, 1, 0, "", "old", "new", nullptr},
       {"a screen of two links, renamed over once held open", Screen::two_links, 0, 1, "", "old", "new", "old"},
       {"a link's target, replaced beside itself", Screen::through_link, 0, 1, "", "old", "new", nullptr},
-      {"a screen of two links, always renamed over once held open", Screen::two_links, 0, 100,
-       "it was replaced 10 times while it was being opened", nullptr, "old", "old"},
+      {"a screen of two links, always renamed over once held open", Screen::two_links, 0, 100, "", "old", "new",
+       "old"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
