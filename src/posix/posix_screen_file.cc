@@ -558,9 +558,9 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
 }  // namespace
 
 std::string mount_point_note() {
-  return "is a mount point of its own (a file mounted by itself, as a container's -v file is): a rename cannot "
-         "replace it, so a run writes it in place, and a write that fails there can leave it cut; to have it "
-         "replaced whole, mount its folder, not the file";
+  return "is a mount point of its own (a file mounted by itself, as a container's -v file is), which no rename "
+         "can replace: a run writes it in place, where a write that fails can leave the new screen's start on the "
+         "old one's rest; to have it replaced whole, mount its folder, not the file";
 }
 
 bool is_mounted_screen(const Text& name) {

@@ -234,6 +234,7 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
 struct RecordedCalls final : ScreenCalls {
   Names made;
   std::string failing;
+  int failure = EIO;
   int sync(int fd) override {
     struct stat status {};
     const bool directory = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
@@ -245,35 +246,41 @@ struct RecordedCalls final : ScreenCalls {
   bool made_as_asked(const std::string& call) {
     made.push_back(call);
     if (call != failing) return true;
-    errno = EIO;
+    errno = failure;
     return false;
   }
 };
 
 // A replaced screen is on the disk before its name leads to it, and the
 // rename is on the disk only once the directory is: a failure before the
-// rename keeps the old screen, one after it only warns.
+// rename keeps the old screen, one after it only warns. A rename refused
+// as busy, as over a mount point, writes the screen in place instead.
 TEST_F(PosixScreenFile, ScreensAreSyncedRenamedAndTheirDirectorySyncedInThatOrder) {
   const Names replacing{"sync file", "rename", "sync directory"};
   const struct {
     const char* what;
     bool two_links;  // written in place
     std::string failing;
+    int failure;
     Names calls;
     bool committed;
     std::string error;
     std::string unsynced;
     const char* content;
+    std::string note;
   } cases[] = {
-      {"replaced", false, "", replacing, true, "", "", "new"},
-      {"replaced, its sync refused", false, "sync file", {"sync file"}, false, "Input/output error", "", "old"},
-      {"replaced, the rename refused", false, "rename", {"sync file", "rename"}, false, "Input/output error", "",
-       "old"},
-      {"replaced, its directory's sync refused", false, "sync directory", replacing, true, "",
-       "its directory could not be synced: Input/output error", "new"},
-      {"written in place", true, "", {"sync file"}, true, "", "", "new"},
-      {"written in place, its sync refused", true, "sync file", {"sync file"}, false, "Input/output error", "",
-       "new"},
+      {"replaced", false, "", EIO, replacing, true, "", "", "new", ""},
+      {"replaced, its sync refused", false, "sync file", EIO, {"sync file"}, false, "Input/output error", "", "old",
+       ""},
+      {"replaced, the rename refused", false, "rename", EIO, {"sync file", "rename"}, false, "Input/output error",
+       "", "old", ""},
+      {"replaced, the rename busy", false, "rename", EBUSY, {"sync file", "rename", "sync file"}, true, "", "", "new",
+       mount_point_note()},
+      {"replaced, its directory's sync refused", false, "sync directory", EIO, replacing, true, "",
+       "its directory could not be synced: Input/output error", "new", ""},
+      {"written in place", true, "", EIO, {"sync file"}, true, "", "", "new", ""},
+      {"written in place, its sync refused", true, "sync file", EIO, {"sync file"}, false, "Input/output error", "",
+       "new", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,6 +289,7 @@ TEST_F(PosixScreenFile, ScreensAreSyncedRenamedAndTheirDirectorySyncedInThatOrde
     if (c.two_links) fs::create_hard_link(dir_ / "screen.txt", dir_ / "other.txt");
     RecordedCalls calls;
     calls.failing = c.failing;
+    calls.failure = c.failure;
     PosixFiles files(calls);
     std::string error;
     auto screen = files.create_screen(path("screen.txt"), error);
@@ -290,6 +298,7 @@ TEST_F(PosixScreenFile, ScreensAreSyncedRenamedAndTheirDirectorySyncedInThatOrde
     EXPECT_EQ(c.committed, screen->commit(error));
     EXPECT_EQ(c.error, error);
     EXPECT_EQ(c.unsynced, screen->unsynced());
+    EXPECT_EQ(c.note, screen->note());
     screen.reset();
     EXPECT_EQ(c.calls, calls.made);
     EXPECT_EQ(c.content, read("screen.txt"));
@@ -329,7 +338,7 @@ struct PausedCalls final : ScreenCalls {
 // by the pauses counted when that clock stands still. A holder that lets
 // go within the bound gets the screen written.
 TEST_F(PosixScreenFile, AHolderOfTheFileIsWaitedOutWithinTheBoundOnly) {
-  enum class Holder { lock, fifo };
+  enum class Holder { lock, shared_lock, fifo };
   constexpr int past_the_bound = 1500;  // pauses: ends the wait should the bound fail
   const struct {
     const char* what;
@@ -340,6 +349,9 @@ TEST_F(PosixScreenFile, AHolderOfTheFileIsWaitedOutWithinTheBoundOnly) {
     std::string error;  // of the create for a lock, of the write for a FIFO
   } cases[] = {
       {"a lock let go after 3 pauses", Holder::lock, false, 3, 3, ""},
+      {"a shared lock let go after 3 pauses", Holder::shared_lock, false, 3, 3, ""},
+      {"a shared lock held past the bound", Holder::shared_lock, false, past_the_bound, 1000,
+       "another writer held its lock for 10 s"},
       {"a lock held past the bound", Holder::lock, false, past_the_bound, 1000,
        "another writer held its lock for 10 s"},
       {"a lock held past the bound, the clock frozen", Holder::lock, true, past_the_bound, 1000,
@@ -357,12 +369,12 @@ TEST_F(PosixScreenFile, AHolderOfTheFileIsWaitedOutWithinTheBoundOnly) {
     PausedCalls calls;
     calls.frozen = c.frozen;
     calls.let_go_after = c.let_go_after;
-    if (c.holder == Holder::lock) {
+    if (c.holder != Holder::fifo) {
       // Two links: the file is written in place, under its lock.
       put(dir_ / "screen.txt", "old");
       fs::create_hard_link(dir_ / "screen.txt", dir_ / "other.txt");
       holder = ::open(path("screen.txt").c_str(), O_RDONLY | O_CLOEXEC);
-      ASSERT_EQ(0, ::flock(holder, LOCK_EX));
+      ASSERT_EQ(0, ::flock(holder, c.holder == Holder::lock ? LOCK_EX : LOCK_SH));
       calls.let_go = [holder] { ::flock(holder, LOCK_UN); };
     } else {
       // Reader and writer at once, the pipe filled to the brim.
@@ -386,7 +398,7 @@ TEST_F(PosixScreenFile, AHolderOfTheFileIsWaitedOutWithinTheBoundOnly) {
     EXPECT_EQ(c.error.empty(), written);
     EXPECT_EQ(c.pauses, calls.pauses);
     EXPECT_EQ(std::chrono::milliseconds(10 * c.pauses), calls.waited);
-    if (c.holder == Holder::lock) {
+    if (c.holder != Holder::fifo) {
       EXPECT_EQ(written ? "new" : "old", read("other.txt"));
     } else if (written) {
       char bytes[16];
@@ -515,6 +527,47 @@ TEST_F(PosixScreenFile, WaitsForAnotherWritersLock) {
   ASSERT_TRUE(screen->commit(error)) << error;
   EXPECT_EQ("new", read("other.txt"));
   EXPECT_EQ((Names{"other.txt", "screen.txt"}), names());
+}
+
+// Temporaries named as a test says, the first of them planted beforehand.
+struct NamedTemporaries final : ScreenCalls {
+  Names leaves;
+  Names asked;
+  std::string temporary_leaf() override {
+    asked.push_back(leaves.at(asked.size()));
+    return asked.back();
+  }
+};
+
+// A temporary is a file the run makes itself, 0600 whatever the umask until
+// the commit gives it the old screen's mode: a name already there is never
+// opened, another is made.
+TEST_F(PosixScreenFile, ATemporaryIsMadeAnewAndPrivate) {
+  const std::string planted = ".linepik-1-00000000.tmp";
+  const std::string made = ".linepik-1-00000001.tmp";
+  put(dir_ / planted, "planted");
+  put(dir_ / "screen.txt", "old");
+  fs::permissions(dir_ / "screen.txt", fs::perms(0644));
+  NamedTemporaries calls;
+  calls.leaves = {planted, made};
+  PosixFiles files(calls);
+  const mode_t mask = ::umask(0);
+  std::string error;
+  auto screen = files.create_screen(path("screen.txt"), error);
+  ::umask(mask);
+  ASSERT_NE(nullptr, screen) << error;
+  EXPECT_EQ(calls.leaves, calls.asked);
+  struct stat temporary {};
+  ASSERT_EQ(0, ::stat(path(made).c_str(), &temporary));
+  EXPECT_EQ(0600u, temporary.st_mode & 07777);
+  ASSERT_TRUE(screen->write("new", error)) << error;
+  ASSERT_TRUE(screen->commit(error)) << error;
+  EXPECT_EQ("planted", read(planted));
+  EXPECT_EQ("new", read("screen.txt"));
+  struct stat replaced {};
+  ASSERT_EQ(0, ::stat(path("screen.txt").c_str(), &replaced));
+  EXPECT_EQ(0644u, replaced.st_mode & 07777);
+  EXPECT_EQ((Names{planted, "screen.txt"}), names());
 }
 
 }  // namespace

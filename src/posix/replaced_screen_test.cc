@@ -1,0 +1,234 @@
+// What a screen keeps of the file it is written over, on the real file
+// system: its owner, mode, ACL and extended attributes when it is replaced
+// whole, a link to it and its other names, and a file mounted over it, as
+// the manual page's "How a screen is written" says. Mounts are made in a
+// mount namespace of the test's own, which needs root.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "posix/linux_calls.h"
+#include "posix/posix_files.h"
+#include "posix/posix_screen_file.h"
+#include "support/temp_dir.h"
+
+namespace linepik {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t nobody = 65534;
+constexpr uid_t daemon_user = 1;
+
+// system.posix_acl_access as the kernel keeps it: the owner rw, the user
+// daemon r, the group r, the mask r, others none.
+std::string daemon_may_read() {
+  std::string acl;
+  const auto u32 = [&](std::uint32_t value) { acl.append(reinterpret_cast<const char*>(&value), 4); };
+  const auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+    acl.append(reinterpret_cast<const char*>(&tag), 2);
+    acl.append(reinterpret_cast<const char*>(&permissions), 2);
+    u32(id);
+  };
+  u32(2);  // the format's version
+  entry(0x01, 6, UINT32_MAX);
+  entry(0x02, 4, daemon_user);
+  entry(0x04, 4, UINT32_MAX);
+  entry(0x10, 4, UINT32_MAX);
+  entry(0x20, 0, UINT32_MAX);
+  return acl;
+}
+
+std::string attribute(const fs::path& file, const char* name) {
+  char value[256];
+  const ssize_t size = ::getxattr(file.c_str(), name, value, sizeof value);
+  return size < 0 ? "" : std::string(value, static_cast<std::size_t>(size));
+}
+
+void put(const fs::path& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+
+std::string read(const fs::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The mount namespace of this test process alone, its mounts private.
+bool own_mounts() {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The renames a screen asks for, counted.
+struct CountedRenames final : ScreenCalls {
+  int renames = 0;
+  int rename(int directory, const char* from, const char* to) override {
+    ++renames;
+    return ScreenCalls::rename(directory, from, to);
+  }
+};
+
+enum class Shape {
+  plain,
+  through_link,  // the name is a symbolic link to target.txt
+  two_names,     // other.txt is a second name of the screen
+  mount,         // source.txt is bind-mounted over the screen
+};
+
+struct Row {
+  std::string what;
+  uid_t runner;   // the effective user of the run
+  uid_t owner;    // of the old screen
+  mode_t mode;    // of the old screen, before an ACL
+  mode_t umask;
+  bool acl;
+  bool user_attribute;
+  Shape shape;
+};
+
+std::vector<Row> rows() {
+  std::vector<Row> all;
+  for (const mode_t mode : {0600, 0640, 0644, 0664}) {
+    for (const mode_t umask : {002, 077}) {
+      all.push_back({"mode 0" + std::to_string(mode >> 6) + std::to_string(mode >> 3 & 7) +
+                         std::to_string(mode & 7) + ", umask 0" + std::to_string(umask >> 3) +
+                         std::to_string(umask & 7),
+                     0, 0, mode, umask, false, false, Shape::plain});
+    }
+  }
+  all.push_back({"root's job over a user's screen", 0, nobody, 0640, 022, false, false, Shape::plain});
+  all.push_back({"a user's job over its own screen", nobody, nobody, 0640, 077, false, false, Shape::plain});
+  all.push_back({"an ACL", 0, 0, 0640, 022, true, false, Shape::plain});
+  all.push_back({"an ACL and a user attribute, a user's own", nobody, nobody, 0600, 022, true, true, Shape::plain});
+  all.push_back({"a user attribute", 0, 0, 0644, 022, false, true, Shape::plain});
+  all.push_back({"a symbolic link, written through", 0, 0, 0640, 022, true, true, Shape::through_link});
+  all.push_back({"a second name", 0, 0, 0640, 022, false, true, Shape::two_names});
+  all.push_back({"a mount point", 0, 0, 0640, 022, false, true, Shape::mount});
+  return all;
+}
+
+TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
+  const bool root = ::geteuid() == 0;
+  const bool mounts = root && own_mounts();
+  for (const Row& row : rows()) {
+    SCOPED_TRACE(row.what);
+    if ((row.runner != 0 || row.owner != 0) && !root) {
+      std::cout << "[  SKIPPED ] " << row.what << ": only root can give a file to another user\n";
+      continue;
+    }
+    if (row.shape == Shape::mount && !mounts) {
+      std::cout << "[  SKIPPED ] " << row.what << ": a bind mount needs root and a mount namespace\n";
+      continue;
+    }
+    if ((row.acl || row.user_attribute) && !LINEPIK_LINUX_CALLS) {
+      std::cout << "[  SKIPPED ] " << row.what << ": the portable calls list no extended attributes\n";
+      continue;
+    }
+    const testing::TempDir scratch;
+    fs::permissions(scratch.path, fs::perms(0711));
+    const fs::path dir = scratch.path / "screens";
+    fs::create_directory(dir);
+    ASSERT_EQ(0, ::chown(dir.c_str(), row.runner, row.runner));
+    const fs::path file = dir / (row.shape == Shape::through_link ? "target.txt" : "screen.txt");
+    put(file, "old");
+    ASSERT_EQ(0, ::chown(file.c_str(), row.owner, row.owner));
+    ASSERT_EQ(0, ::chmod(file.c_str(), row.mode));
+    if (row.acl) {
+      const std::string acl = daemon_may_read();
+      ASSERT_EQ(0, ::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0));
+    }
+    if (row.user_attribute) {
+      ASSERT_EQ(0, ::setxattr(file.c_str(), "user.display", "hall-b", 6, 0));
+    }
+    if (row.shape == Shape::through_link) fs::create_symlink("target.txt", dir / "screen.txt");
+    if (row.shape == Shape::two_names) fs::create_hard_link(file, dir / "other.txt");
+    if (row.shape == Shape::mount) {
+      put(dir / "source.txt", "outside");
+      ASSERT_EQ(0, ::mount((dir / "source.txt").c_str(), file.c_str(), nullptr, MS_BIND, nullptr));
+    }
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &before));
+    const std::string acl_before = attribute(file, "system.posix_acl_access");
+    const std::string user_before = attribute(file, "user.display");
+
+    const mode_t mask = ::umask(row.umask);
+    ASSERT_EQ(0, ::setegid(row.runner));
+    ASSERT_EQ(0, ::seteuid(row.runner));
+    CountedRenames calls;
+    PosixFiles files(calls);
+    std::string error;
+    std::string checked;
+    const ScreenTarget target = files.check_screen((dir / "screen.txt").string(), checked);
+    auto screen = files.create_screen((dir / "screen.txt").string(), error);
+    const bool written = screen && screen->write("new", error) && screen->commit(error);
+    const std::string note = screen ? screen->note() : "";
+    screen.reset();
+    ASSERT_EQ(0, ::seteuid(0));
+    ASSERT_EQ(0, ::setegid(0));
+    ::umask(mask);
+    ASSERT_TRUE(written) << error;
+
+    EXPECT_EQ("new", read(dir / "screen.txt"));
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &after));
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    EXPECT_EQ(before.st_uid, after.st_uid);
+    EXPECT_EQ(before.st_gid, after.st_gid);
+    EXPECT_EQ(acl_before, attribute(file, "system.posix_acl_access"));
+    EXPECT_EQ(user_before, attribute(file, "user.display"));
+    // Replaced whole is a new file; written in place, the same one.
+    const bool in_place = row.shape == Shape::two_names || row.shape == Shape::mount;
+    EXPECT_EQ(in_place, before.st_ino == after.st_ino);
+    // A mount point is known before any rename, where the kernel tells;
+    // else a rename refused as busy shows it.
+    const bool mount_told = row.shape == Shape::mount && !LINEPIK_LINUX_CALLS;
+    EXPECT_EQ(in_place && !mount_told ? 0 : 1, calls.renames);
+    EXPECT_EQ(row.shape == Shape::through_link, fs::is_symlink(dir / "screen.txt"));
+    if (row.shape == Shape::two_names) {
+      EXPECT_EQ("new", read(dir / "other.txt"));
+    }
+    if (row.shape == Shape::mount) {
+      EXPECT_EQ(0, ::umount(file.c_str()));
+      EXPECT_EQ("new", read(dir / "source.txt"));
+      EXPECT_EQ("old", read(file)) << "the file under the mount";
+    }
+    EXPECT_EQ(row.shape == Shape::mount ? mount_point_note() : "", note);
+    EXPECT_EQ(row.shape == Shape::mount ? ScreenTarget::in_place : ScreenTarget::file, target);
+    EXPECT_EQ(row.shape == Shape::mount ? mount_point_note() : "", checked);
+  }
+}
+
+// A screen written in place on a full disk: a 32 KiB tmpfs, filled, with
+// a screen of two names that the new screen outgrows.
+TEST(ReplacedScreen, AFullDiskLeavesAScreenOfTwoNamesAsItWas) {
+  if (::geteuid() != 0 || !own_mounts()) GTEST_SKIP() << "a tmpfs of its own needs root and a mount namespace";
+  const testing::TempDir scratch;
+  const fs::path dir = scratch.path;
+  ASSERT_EQ(0, ::mount("none", dir.c_str(), "tmpfs", 0, "size=32k,mode=0755"));
+  put(dir / "screen.txt", "old screen\r\n");
+  fs::create_hard_link(dir / "screen.txt", dir / "other.txt");
+  put(dir / "fill", std::string(64 * 1024, 'f'));
+  ASSERT_GE(fs::file_size(dir / "fill"), 16u * 1024) << "the tmpfs took too little to be full";
+
+  PosixFiles files;
+  std::string error;
+  auto screen = files.create_screen((dir / "screen.txt").string(), error);
+  ASSERT_NE(nullptr, screen) << error;
+  const std::string bytes(6000, 'n');
+  EXPECT_FALSE(screen->write(bytes, error));
+  EXPECT_EQ("No space left on device", error);
+  screen.reset();
+  EXPECT_EQ("old screen\r\n", read(dir / "other.txt"));
+  EXPECT_EQ("old screen\r\n", read(dir / "screen.txt"));
+  EXPECT_EQ(0, ::umount(dir.c_str()));
+}
+
+}  // namespace
+}  // namespace linepik
