@@ -156,6 +156,20 @@ TEST(CheckReport, ConversionAdviceForEachPlatform) {
             windows.from_utf8("C:\\s\\L.DAT"));
 }
 
+// A screen that a run writes in place for a reason the platform gives (a
+// mount point of its own) is a warning in the run's words.
+TEST(CheckFiles, AScreenWrittenInPlaceIsWarnedInTheRunsWords) {
+  FakeFiles files;
+  files.contents["LINEPIK.CFG"] = crlf_lines({"T", "L.DAT", "", "S.TXT", "", "R", "red", "red"});
+  files.contents["L.DAT"] = "one\r\n";
+  files.check_in_place["S.TXT"] = "is a mount point of its own";
+  const CheckResult result = check_files(files, posix_conversion_advice("."));
+  ASSERT_EQ(1u, result.findings.size());
+  EXPECT_EQ(Severity::warning, result.findings[0].severity);
+  EXPECT_EQ("value 4 (MONO screen file) S.TXT is a mount point of its own", result.findings[0].text);
+  EXPECT_EQ(4u, result.findings[0].line);
+}
+
 // The checker opens files through the same seam as a run: whatever the
 // platform refuses, it reports, and it writes no screen.
 TEST(CheckFiles, RefusalsOfTheSeamAreReported) {

@@ -115,5 +115,15 @@ TEST(ScreenFiles, AScreenInPlaceButNotSyncedWarns) {
             warnings);
 }
 
+// What the screen file tells of how it was kept is a warning after its
+// name, once the screen is in place.
+TEST(ScreenFiles, AScreenInPlaceWarnsWhatItsFileNotes) {
+  FakeFiles fake;
+  fake.commit_note["s.ans"] = "is a mount point of its own";
+  Warnings warnings;
+  write_ansi_screen(fake, screens("s.ans", ""), texts, colours, warnings);
+  EXPECT_EQ(Warnings{"ANSI screen file s.ans is a mount point of its own"}, warnings);
+}
+
 }  // namespace
 }  // namespace linepik

@@ -105,6 +105,11 @@ class FakeScreenFile final : public ScreenFile {
                                                          : "";
   }
 
+  std::string note() const override {
+    const auto note = files_.commit_note.find(name_);
+    return open_ || note == files_.commit_note.end() ? "" : note->second;
+  }
+
  private:
   FakeFiles& files_;
   std::string name_;
@@ -147,6 +152,11 @@ ScreenTarget FakeFiles::check_screen(const Text& name, std::string& error) {
   if (refuse_check.count(name) || refuse_open.count(name) || name.empty()) {
     error = name.empty() ? "No such file or directory" : "Permission denied";
     return ScreenTarget::refused;
+  }
+  const auto in_place = check_in_place.find(name);
+  if (in_place != check_in_place.end()) {
+    error = in_place->second;
+    return ScreenTarget::in_place;
   }
   return ScreenTarget::file;
 }

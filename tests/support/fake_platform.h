@@ -49,7 +49,9 @@ class FakeFiles final : public Files {
   std::map<std::string, std::size_t> write_limit;  // a screen write past this many bytes fails
   std::set<std::string> refuse_commit;             // putting these screens in place fails
   std::set<std::string> unsynced_commit;           // in place, but their directory's sync fails
+  std::map<std::string, std::string> commit_note;  // in place, with this note
   std::set<std::string> refuse_check;              // check_screen refuses these names
+  std::map<std::string, std::string> check_in_place;  // check_screen: written in place, for this reason
   std::map<std::string, std::size_t> read_error_at;  // reading at this offset fails
   std::size_t largest_read = 1 << 20;              // at most this many bytes per read call
   std::size_t parallel_reads = 1;                  // what every file opened says of itself
