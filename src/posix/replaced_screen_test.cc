@@ -127,12 +127,14 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
       std::cout << "[  SKIPPED ] " << row.what << ": a bind mount needs root and a mount namespace\n";
       continue;
     }
-    if ((row.acl || row.user_attribute) && !LINEPIK_LINUX_CALLS) {
-      std::cout << "[  SKIPPED ] " << row.what << ": the portable calls list no extended attributes\n";
-      continue;
+    // The portable calls list no extended attributes: the rest is kept.
+    const bool acl = row.acl && LINEPIK_LINUX_CALLS;
+    const bool user_attribute = row.user_attribute && LINEPIK_LINUX_CALLS;
+    if (acl != row.acl || user_attribute != row.user_attribute) {
+      std::cout << "[  SKIPPED ] " << row.what << ": its extended attributes, which the portable calls list not\n";
     }
     const testing::TempDir scratch;
-    fs::permissions(scratch.path, fs::perms(0711));
+    fs::permissions(scratch.path, fs::perms(0755));
     const fs::path dir = scratch.path / "screens";
     fs::create_directory(dir);
     ASSERT_EQ(0, ::chown(dir.c_str(), row.runner, row.runner));
@@ -140,11 +142,11 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     put(file, "old");
     ASSERT_EQ(0, ::chown(file.c_str(), row.owner, row.owner));
     ASSERT_EQ(0, ::chmod(file.c_str(), row.mode));
-    if (row.acl) {
-      const std::string acl = daemon_may_read();
-      ASSERT_EQ(0, ::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0));
+    if (acl) {
+      const std::string value = daemon_may_read();
+      ASSERT_EQ(0, ::setxattr(file.c_str(), "system.posix_acl_access", value.data(), value.size(), 0));
     }
-    if (row.user_attribute) {
+    if (user_attribute) {
       ASSERT_EQ(0, ::setxattr(file.c_str(), "user.display", "hall-b", 6, 0));
     }
     if (row.shape == Shape::through_link) fs::create_symlink("target.txt", dir / "screen.txt");
@@ -186,10 +188,11 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     // Replaced whole is a new file; written in place, the same one.
     const bool in_place = row.shape == Shape::two_names || row.shape == Shape::mount;
     EXPECT_EQ(in_place, before.st_ino == after.st_ino);
-    // A mount point is known before any rename, where the kernel tells;
-    // else a rename refused as busy shows it.
-    const bool mount_told = row.shape == Shape::mount && !LINEPIK_LINUX_CALLS;
-    EXPECT_EQ(in_place && !mount_told ? 0 : 1, calls.renames);
+    // A mount point is known before any rename where the kernel tells, as
+    // Linux does; elsewhere, mounted from the same file system, only a
+    // rename refused as busy shows it, and the checker cannot tell it.
+    const bool mount_seen = row.shape == Shape::mount && LINEPIK_LINUX_CALLS;
+    EXPECT_EQ(in_place && (row.shape != Shape::mount || mount_seen) ? 0 : 1, calls.renames);
     EXPECT_EQ(row.shape == Shape::through_link, fs::is_symlink(dir / "screen.txt"));
     if (row.shape == Shape::two_names) {
       EXPECT_EQ("new", read(dir / "other.txt"));
@@ -200,8 +203,8 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
       EXPECT_EQ("old", read(file)) << "the file under the mount";
     }
     EXPECT_EQ(row.shape == Shape::mount ? mount_point_note() : "", note);
-    EXPECT_EQ(row.shape == Shape::mount ? ScreenTarget::in_place : ScreenTarget::file, target);
-    EXPECT_EQ(row.shape == Shape::mount ? mount_point_note() : "", checked);
+    EXPECT_EQ(mount_seen ? ScreenTarget::in_place : ScreenTarget::file, target);
+    EXPECT_EQ(mount_seen ? mount_point_note() : "", checked);
   }
 }
 
