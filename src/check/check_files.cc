@@ -313,7 +313,8 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
                              .append(comma_shift_note(values, number)));
         break;
       case ScreenTarget::in_place:
-        findings.warning(config_name, line, screen + " " + error + comma_shift_note(values, number));
+        findings.warning(config_name, line,
+                         std::string(screen).append(" ").append(error).append(comma_shift_note(values, number)));
         break;
       case ScreenTarget::refused:
         findings.error(config_name, line,

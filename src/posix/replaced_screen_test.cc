@@ -217,7 +217,7 @@ TEST(ReplacedScreen, AFullDiskLeavesAScreenOfTwoNamesAsItWas) {
   ASSERT_EQ(0, ::mount("none", dir.c_str(), "tmpfs", 0, "size=32k,mode=0755"));
   put(dir / "screen.txt", "old screen\r\n");
   fs::create_hard_link(dir / "screen.txt", dir / "other.txt");
-  put(dir / "fill", std::string(64 * 1024, 'f'));
+  put(dir / "fill", std::string(std::size_t{64} * 1024, 'f'));
   ASSERT_GE(fs::file_size(dir / "fill"), 16u * 1024) << "the tmpfs took too little to be full";
 
   PosixFiles files;
