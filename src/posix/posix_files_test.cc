@@ -257,5 +257,21 @@ TEST_F(CheckScreenAsRoot, RefusesWhatCreateScreenRefuses) {
   EXPECT_TRUE(fs::is_empty(at("d")));
 }
 
+// A regular file of two names there is no refusal: a root run replaces
+// it, and check_screen says a run keeps a file there.
+TEST_F(CheckScreenAsRoot, AFileOfTwoNamesInAnotherUsersDirectoryIsReplacedNotRefused) {
+  directory("kiosk", nobody_, 0755);
+  file("kiosk/S.ANS", nobody_, 0644, "old\r\n");
+  ASSERT_EQ(0, ::link(at("kiosk/S.ANS").c_str(), at("kiosk/OTHER.ANS").c_str()));
+  PosixFiles files;
+  std::string error;
+  EXPECT_EQ(ScreenTarget::file, files.check_screen(at("kiosk/S.ANS"), error)) << error;
+  auto screen = files.create_screen(at("kiosk/S.ANS"), error);
+  ASSERT_NE(nullptr, screen) << error;
+  ASSERT_TRUE(screen->write("new\r\n", error) && screen->commit(error)) << error;
+  EXPECT_EQ("new\r\n", top_.read("kiosk/S.ANS"));
+  EXPECT_EQ("old\r\n", top_.read("kiosk/OTHER.ANS"));
+}
+
 }  // namespace
 }  // namespace linepik
