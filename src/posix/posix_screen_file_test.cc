@@ -270,10 +270,10 @@ TEST_F(PosixScreenFile, ScreensAreSyncedRenamedAndTheirDirectorySyncedInThatOrde
     std::string note;
   } cases[] = {
       {"replaced", false, "", EIO, replacing, true, "", "", "new", ""},
-      {"replaced, its sync refused", false, "sync file", EIO, {"sync file"}, false, "Input/output error", "", "old",
+      {"replaced, its sync refused", false, "sync file", EIO, {"sync file"}, false, "Input/output error", "", "old screen",
        ""},
       {"replaced, the rename refused", false, "rename", EIO, {"sync file", "rename"}, false, "Input/output error",
-       "", "old", ""},
+       "", "old screen", ""},
       {"replaced, the rename busy", false, "rename", EBUSY, {"sync file", "rename", "sync file"}, true, "", "", "new",
        mount_point_note()},
       {"replaced, its directory's sync refused", false, "sync directory", EIO, replacing, true, "",
@@ -285,7 +285,8 @@ TEST_F(PosixScreenFile, ScreensAreSyncedRenamedAndTheirDirectorySyncedInThatOrde
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
-    put(dir_ / "screen.txt", "old");
+    // Longer than the new screen: one written in place is cut to it.
+    put(dir_ / "screen.txt", "old screen");
     if (c.two_links) fs::create_hard_link(dir_ / "screen.txt", dir_ / "other.txt");
     RecordedCalls calls;
     calls.failing = c.failing;
