@@ -3,6 +3,8 @@
 // and a run short of memory.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -335,6 +337,29 @@ TEST(ScreenSafety, ALockHeldPastTheBoundFailsTheScreenAndKeepsIt) {
   EXPECT_EQ("linepik: cannot create ANSI screen file screen.ans: another writer held its lock for 10 s\n", run.err);
   EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));
   EXPECT_FALSE(dir.exists("screen.txt"));
+}
+
+// A MONO screen of two names, written in place, on a full 32 KiB tmpfs of
+// the test's own mount namespace: a screen longer than the page the old
+// one holds fails the run, and both names keep the old screen.
+TEST(ScreenSafety, AFullDiskFailsTheRunAndKeepsAScreenOfTwoNames) {
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "a tmpfs of its own needs root and a mount namespace";
+  }
+  TempDir dir;
+  ASSERT_EQ(0, ::mount("none", dir.path.c_str(), "tmpfs", 0, "size=32k,mode=0755"));
+  dir.write("LINEPIK.CFG", config("lines.dat", "", "screen.txt"));
+  dir.write("lines.dat", std::string(5000, 'x') + "\r\n");
+  dir.write("screen.txt", "old screen\r\n");
+  fs::create_hard_link(dir.path / "screen.txt", dir.path / "other.txt");
+  dir.write("fill", std::string(std::size_t{64} * 1024, 'f'));
+  const ProgramRun run = run_linepik(dir.path);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("linepik: cannot write MONO screen file screen.txt: No space left on device\n", run.err);
+  EXPECT_EQ("old screen\r\n", dir.read("screen.txt"));
+  EXPECT_EQ("old screen\r\n", dir.read("other.txt"));
+  EXPECT_EQ(0, ::umount(dir.path.c_str()));
 }
 
 TEST(ScreenSafety, AFifoWithoutReaderIsRefusedAtOnce) {
