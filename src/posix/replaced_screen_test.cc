@@ -91,6 +91,7 @@ struct Row {
   bool acl;
   bool user_attribute;
   Shape shape;
+  bool security_attribute = false;  // which only root may set
 };
 
 std::vector<Row> rows() {
@@ -108,6 +109,8 @@ std::vector<Row> rows() {
   all.push_back({"an ACL", 0, 0, 0640, 022, true, false, Shape::plain});
   all.push_back({"an ACL and a user attribute, a user's own", nobody, nobody, 0600, 022, true, true, Shape::plain});
   all.push_back({"a user attribute", 0, 0, 0644, 022, false, true, Shape::plain});
+  all.push_back({"a security attribute, root's job", 0, nobody, 0644, 022, false, false, Shape::plain, true});
+  all.push_back({"a security attribute, a user's own", nobody, nobody, 0644, 022, false, false, Shape::plain, true});
   all.push_back({"a symbolic link, written through", 0, 0, 0640, 022, true, true, Shape::through_link});
   all.push_back({"a second name", 0, 0, 0640, 022, false, true, Shape::two_names});
   all.push_back({"a mount point", 0, 0, 0640, 022, false, true, Shape::mount});
@@ -130,7 +133,8 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     // The portable calls list no extended attributes: the rest is kept.
     const bool acl = row.acl && LINEPIK_LINUX_CALLS;
     const bool user_attribute = row.user_attribute && LINEPIK_LINUX_CALLS;
-    if (acl != row.acl || user_attribute != row.user_attribute) {
+    const bool security_attribute = row.security_attribute && LINEPIK_LINUX_CALLS;
+    if (acl != row.acl || user_attribute != row.user_attribute || security_attribute != row.security_attribute) {
       std::cout << "[  SKIPPED ] " << row.what << ": its extended attributes, which the portable calls list not\n";
     }
     const testing::TempDir scratch;
@@ -148,6 +152,9 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     }
     if (user_attribute) {
       ASSERT_EQ(0, ::setxattr(file.c_str(), "user.display", "hall-b", 6, 0));
+    }
+    if (security_attribute) {
+      ASSERT_EQ(0, ::setxattr(file.c_str(), "security.linepik", "kept", 4, 0));
     }
     if (row.shape == Shape::through_link) fs::create_symlink("target.txt", dir / "screen.txt");
     if (row.shape == Shape::two_names) fs::create_hard_link(file, dir / "other.txt");
@@ -185,6 +192,9 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     EXPECT_EQ(before.st_gid, after.st_gid);
     EXPECT_EQ(acl_before, attribute(file, "system.posix_acl_access"));
     EXPECT_EQ(user_before, attribute(file, "user.display"));
+    // What the user may not set is lost, and said once.
+    const bool lost = security_attribute && row.runner != 0;
+    EXPECT_EQ(security_attribute && !lost ? "kept" : "", attribute(file, "security.linepik"));
     // Replaced whole is a new file; written in place, the same one.
     const bool in_place = row.shape == Shape::two_names || row.shape == Shape::mount;
     EXPECT_EQ(in_place, before.st_ino == after.st_ino);
@@ -202,7 +212,9 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
       EXPECT_EQ("new", read(dir / "source.txt"));
       EXPECT_EQ("old", read(file)) << "the file under the mount";
     }
-    EXPECT_EQ(row.shape == Shape::mount ? mount_point_note() : "", note);
+    const std::string lost_note =
+        "is in place, but the new file could not keep the old one's security.linepik (Operation not permitted)";
+    EXPECT_EQ(row.shape == Shape::mount ? mount_point_note() : lost ? lost_note : "", note);
     EXPECT_EQ(mount_seen ? ScreenTarget::in_place : ScreenTarget::file, target);
     EXPECT_EQ(mount_seen ? mount_point_note() : "", checked);
   }
