@@ -135,7 +135,8 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     const bool user_attribute = row.user_attribute && LINEPIK_LINUX_CALLS;
     const bool security_attribute = row.security_attribute && LINEPIK_LINUX_CALLS;
     if (acl != row.acl || user_attribute != row.user_attribute || security_attribute != row.security_attribute) {
-      std::cout << "[  SKIPPED ] " << row.what << ": its extended attributes, which the portable calls list not\n";
+      // Said without the skip mark: the row's other checks still count.
+      std::cout << row.what << ": its extended attributes left out, which the portable calls list not\n";
     }
     const testing::TempDir scratch;
     fs::permissions(scratch.path, fs::perms(0755));
