@@ -232,7 +232,8 @@ void check_data_lines(DataFile& data, const LineCount& count, Findings& findings
     if (trimmed(line).empty()) {
       if (!day) day = draws_of_the_day(lines);
       const std::size_t starts = day->by_line[number];
-      blank.add(number, blank_line(line_number) + started(starts, "it") + "; give it a text or remove it", starts);
+      blank.add(number, blank_line_message(line_number) + started(starts, "it") + "; give it a text or remove it",
+                starts);
       return;
     }
     if (const auto too_wide = too_wide_warning(line_label(line_number), line)) wide.add(number, *too_wide);

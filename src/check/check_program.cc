@@ -115,7 +115,7 @@ void show_screens(const CheckSeam& seam, const CheckResult& result) {
   seam.output.write_out(out);
 }
 
-std::string counted(std::size_t n, const std::string& one, const std::string& many) {
+std::string number_and_noun(std::size_t n, const std::string& one, const std::string& many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
@@ -142,12 +142,12 @@ void show_spread(const CheckSeam& seam, const CheckResult& result, const TimeOfD
   const StartsDrawing drawing = draws_between(from, to, result.line_count);
   const auto drawable = static_cast<std::size_t>(std::min<std::int64_t>(result.line_count, choosable_lines));
   std::string out = time_text(from) + " to " + time_text(to) + ": " +
-                    counted(drawing.starts, "start draws ", "starts draw ") +
-                    counted(drawing.distinct_lines(), "distinct line", "distinct lines") + " of the " +
+                    number_and_noun(drawing.starts, "start draws ", "starts draw ") +
+                    number_and_noun(drawing.distinct_lines(), "distinct line", "distinct lines") + " of the " +
                     std::to_string(drawable) + " that can be drawn";
   if (drawable == 1) out += ": every run draws line 1";
   if (drawing.waited > 0) {
-    out += "; " + counted(drawing.waited, "of them waits", "of them wait") +
+    out += "; " + number_and_noun(drawing.waited, "of them waits", "of them wait") +
            " for the clock to move on before a draw fits";
   }
   seam.output.write_out(out + "\n");
@@ -205,10 +205,10 @@ std::string finding_line(const Finding& finding, const std::string& directory) {
 std::string summary_line(const CheckResult& result) {
   const std::size_t errors = result.count(Severity::error);
   const std::size_t warnings = result.count(Severity::warning);
-  const auto counted = [](std::size_t n, const char* what) {
+  const auto how_many = [](std::size_t n, const char* what) {
     return (n == 0 ? std::string("no") : std::to_string(n)) + " " + what + (n == 1 || n == 0 ? "" : "s");
   };
-  return program_name + ": " + counted(errors, "error") + ", " + counted(warnings, "warning") +
+  return program_name + ": " + how_many(errors, "error") + ", " + how_many(warnings, "warning") +
          (errors > 0 ? ": a run would fail" : warnings > 0 ? ": a run succeeds, but see the warnings" : ": a run succeeds");
 }
 

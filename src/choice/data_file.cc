@@ -124,7 +124,7 @@ LineCount count_lines(DataFile& data, std::size_t parts) {
     throw StageError(line_too_long(data.name), CauseKind::line_too_long);
   }
   data.marks = std::move(marks);
-  return counted(total);
+  return line_count_of(total);
 }
 
 std::string line_label(std::int64_t number) { return "line " + std::to_string(number); }
@@ -149,7 +149,7 @@ std::optional<std::string> line_utf8_warning(std::int64_t number, std::string_vi
   return utf8_warning(line_label(number), conversion);
 }
 
-std::string blank_line(std::int64_t number) { return line_label(number) + " is empty or only spaces"; }
+std::string blank_line_message(std::int64_t number) { return line_label(number) + " is empty or only spaces"; }
 
 std::string lone_lf_warning(const LineCount& count, std::string_view conversion) {
   // One line holding LFs is a file with LF line ends, drawn whole; among
@@ -171,7 +171,9 @@ void add_count_warnings(const Text& name, const LineCount& count, Warnings& warn
   const std::string file = name + ": ";
   if (count.lone_lf) warnings.push_back(file + lone_lf_warning(count, lf_to_crlf_hint));
   if (const auto many = too_many_lines_warning(count)) warnings.push_back(file + *many);
-  if (count.first_blank > 0) warnings.push_back(file + blank_line(count.first_blank) + "; a run that draws it fails");
+  if (count.first_blank > 0) {
+    warnings.push_back(file + blank_line_message(count.first_blank) + "; a run that draws it fails");
+  }
 }
 
 Text read_line_at(DataFile& data, std::int16_t line_number) {

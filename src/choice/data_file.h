@@ -64,7 +64,7 @@ std::optional<std::string> line_utf8_warning(std::int64_t number, std::string_vi
 
 // What a run that draws line `number` fails on: "line 4 is empty or only
 // spaces".
-std::string blank_line(std::int64_t number);
+std::string blank_line_message(std::int64_t number);
 
 // The warnings of a count, as a run and the checker give them: for
 // `lone_lf`, `conversion` being the command that converts the file; for

@@ -420,7 +420,7 @@ void append_piece(LineTotal& total, const LineScan& piece) {
   total.open = piece.open;
 }
 
-LineCount counted(const LineTotal& total) {
+LineCount line_count_of(const LineTotal& total) {
   LineCount count;
   std::int64_t lines = total.lines_ended;
   if (total.open.begun) {

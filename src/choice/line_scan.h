@@ -83,6 +83,6 @@ struct LineTotal {
 void append_piece(LineTotal& total, const LineScan& piece);
 
 // What the scan of the whole content found.
-LineCount counted(const LineTotal& total);
+LineCount line_count_of(const LineTotal& total);
 
 }  // namespace linepik

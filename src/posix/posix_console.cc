@@ -19,7 +19,7 @@
 namespace linepik {
 namespace {
 
-void write_all(int fd, std::string_view bytes) {
+void write_best_effort(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = ::write(fd, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
@@ -82,8 +82,8 @@ PauseCalls system_pause_calls() {
 
 void TerminalConsole::pause_seconds(int seconds) { pause_until_key(seconds, keys_, pauses_); }
 
-void PosixOutput::write_out(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
+void PosixOutput::write_out(std::string_view bytes) { write_best_effort(STDOUT_FILENO, bytes); }
 
-void PosixOutput::write_err(std::string_view bytes) { write_all(STDERR_FILENO, bytes); }
+void PosixOutput::write_err(std::string_view bytes) { write_best_effort(STDERR_FILENO, bytes); }
 
 }  // namespace linepik

@@ -15,13 +15,14 @@ std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::str
   return create_screen_file(name, swept_directories_, error, calls_);
 }
 
-// Past what check_screen_file refuses, the kind of file the name leads to,
-// its links followed as a run's open follows them: a FIFO takes a screen
-// only while a program reads it (a run opens it without blocking), a socket
-// cannot be opened, /dev/full takes no byte, and other devices, and a file
-// that is a mount point of its own, are written in place.
+// Past what screen_could_be_written refuses, the kind of file the name
+// leads to, its links followed as a run's open follows them: a FIFO takes
+// a screen only while a program reads it (a run opens it without
+// blocking), a socket cannot be opened, /dev/full takes no byte, and other
+// devices, and a file that is a mount point of its own, are written in
+// place.
 ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
-  if (!check_screen_file(name, error)) return ScreenTarget::refused;
+  if (!screen_could_be_written(name, error)) return ScreenTarget::refused;
   struct stat status {};
   if (::stat(name.c_str(), &status) != 0) return ScreenTarget::file;  // not there yet
   struct stat full {};

@@ -616,7 +616,7 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories
 
 // The walk create_screen takes, links followed only as it follows them,
 // but only looked at: nothing is opened for writing or created.
-bool check_screen_file(const Text& name, std::string& error) {
+bool screen_could_be_written(const Text& name, std::string& error) {
   const auto path = walk_path(name, PathTrust::links, error);
   if (!path) return false;
   const int directory = path->directory.get();

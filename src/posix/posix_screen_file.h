@@ -46,7 +46,7 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories
 
 // Whether create_screen_file could write `name` now, asked without
 // creating or opening anything for writing; false, with `error`, if not.
-bool check_screen_file(const Text& name, std::string& error);
+bool screen_could_be_written(const Text& name, std::string& error);
 
 // Whether `name` leads to a mount point of its own, which a run writes in
 // place; what the run and the checker then say, after the screen's name.

@@ -11,7 +11,7 @@ namespace linepik {
 namespace {
 
 // WriteFile, not the C library: no text-mode translation of LF.
-void write_all(DWORD which, std::string_view bytes) {
+void write_best_effort(DWORD which, std::string_view bytes) {
   const HANDLE handle = ::GetStdHandle(which);
   while (!bytes.empty()) {
     DWORD done = 0;
@@ -74,8 +74,8 @@ void WindowsConsole::write_line(std::string_view text) { api_.write(cp437_to_utf
 
 void WindowsConsole::pause_seconds(int seconds) { pause_until_key(api_, seconds, keys_); }
 
-void WindowsOutput::write_out(std::string_view bytes) { write_all(STD_OUTPUT_HANDLE, bytes); }
+void WindowsOutput::write_out(std::string_view bytes) { write_best_effort(STD_OUTPUT_HANDLE, bytes); }
 
-void WindowsOutput::write_err(std::string_view bytes) { write_all(STD_ERROR_HANDLE, bytes); }
+void WindowsOutput::write_err(std::string_view bytes) { write_best_effort(STD_ERROR_HANDLE, bytes); }
 
 }  // namespace linepik
