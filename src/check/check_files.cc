@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 #include "check/day_draws.h"
 #include "choice/data_file.h"
@@ -37,12 +38,14 @@ std::string control_name(unsigned char byte) {
 class Findings {
  public:
   Findings(std::vector<Finding>& into, const ConversionAdvice& conversion) : advice(conversion), into_(into) {}
-  void add(Severity severity, const Text& file, std::size_t line, std::string text) {
-    into_.push_back({severity, file, line, std::move(text)});
+  void add(std::string_view kind, Severity severity, const Text& file, std::size_t line, std::string text) {
+    into_.push_back({severity, file, line, std::move(text), std::string(kind)});
   }
-  void error(const Text& file, std::size_t line, std::string text) { add(Severity::error, file, line, std::move(text)); }
-  void warning(const Text& file, std::size_t line, std::string text) {
-    add(Severity::warning, file, line, std::move(text));
+  void error(std::string_view kind, const Text& file, std::size_t line, std::string text) {
+    add(kind, Severity::error, file, line, std::move(text));
+  }
+  void warning(std::string_view kind, const Text& file, std::size_t line, std::string text) {
+    add(kind, Severity::warning, file, line, std::move(text));
   }
   const ConversionAdvice& advice;
 
@@ -54,12 +57,17 @@ class Findings {
 // `tail` saying what they do together, given their share of `weight`.
 class LineList {
  public:
-  LineList(Findings& findings, Severity severity, const Text& file, std::string what,
+  LineList(Findings& findings, std::string_view kind, Severity severity, const Text& file, std::string what,
            std::function<std::string(std::size_t weight)> tail = {})
-      : findings_(findings), severity_(severity), file_(file), what_(std::move(what)), tail_(std::move(tail)) {}
+      : findings_(findings),
+        kind_(kind),
+        severity_(severity),
+        file_(file),
+        what_(std::move(what)),
+        tail_(std::move(tail)) {}
   void add(std::size_t line, const std::string& text, std::size_t weight = 0) {
     if (++count_ <= listed_lines) {
-      findings_.add(severity_, file_, line, text);
+      findings_.add(kind_, severity_, file_, line, text);
     } else {
       unlisted_weight_ += weight;
     }
@@ -67,7 +75,7 @@ class LineList {
   }
   ~LineList() {
     if (count_ > listed_lines) {
-      findings_.add(severity_, file_, last_,
+      findings_.add(kind_, severity_, file_, last_,
                     std::to_string(count_ - listed_lines) + " more lines up to this one " + what_ +
                         ", not listed one by one" + (tail_ ? tail_(unlisted_weight_) : ""));
     }
@@ -77,6 +85,7 @@ class LineList {
 
  private:
   Findings& findings_;
+  std::string_view kind_;
   Severity severity_;
   const Text& file_;
   std::string what_;
@@ -116,7 +125,7 @@ void check_config_read(Files& files, const ConfigFacts& config, CheckResult& res
             : failure.what();
     if (!values.opened) {
       // A file that is there but refused has its fix in the cause.
-      findings.error(config_name, 0,
+      findings.error("config_unreadable", config_name, 0,
                      error + "; a run shows \"Cannot open LINEPIK.CFG file\"" +
                          (config.present ? ""
                                          : ": make " + config_name + " in this directory, eight values a line each"));
@@ -124,10 +133,11 @@ void check_config_read(Files& files, const ConfigFacts& config, CheckResult& res
     }
     const std::string advice = failure.kind == CauseKind::value_too_long ? "; shorten it, or close its quotes"
                                         : "; give it eight values, one a line, in the order of the manual page";
-    findings.error(config_name, std::max<std::size_t>(values.last_line, 1), error + advice);
+    findings.error(failure.kind == CauseKind::value_too_long ? "value_too_long" : "values_missing", config_name,
+                   std::max<std::size_t>(values.last_line, 1), error + advice);
   }
   if (result.config.lone_lf_dropped) {
-    findings.warning(config_name, 0, config_lf_warning(findings.advice.to_crlf(config_name)));
+    findings.warning("config_lf_line_ends", config_name, 0, config_lf_warning(findings.advice.to_crlf(config_name)));
   }
 }
 
@@ -137,25 +147,29 @@ void check_title(CheckResult& result, Findings& findings) {
   const Settings& settings = values.settings;
   const std::size_t line = values.sources[0].line;
   const std::string label = title_label();
-  if (const auto mark = title_mark_warning(settings)) findings.warning(config_name, 1, *mark);
+  if (const auto mark = title_mark_warning(settings)) findings.warning("byte_order_mark", config_name, 1, *mark);
   Text title;
   try {
     title = assemble_title(settings.title_left, settings.title_right);
     result.title = prepare_text(title);
   } catch (const StageError&) {
-    findings.error(config_name, line,
-                   title.size() > 0 && title.size() <= max_text_length
+    const bool blank = title.size() > 0 && title.size() <= max_text_length;
+    findings.error(blank ? "title_blank" : "title_too_long", config_name, line,
+                   blank
                        ? label + " is empty or only spaces; a run fails after the draw: give the title a text"
                        : label + " is longer than " + std::to_string(max_text_length) + " bytes: shorten it");
     return;
   }
-  for (const auto& warning : {too_wide_warning(label, result.title->text),
-                              title_utf8_warning(settings, findings.advice.from_utf8(config_name)),
-                              line_break_warning(label, result.title->text)}) {
-    if (warning) findings.warning(config_name, line, *warning);
+  const std::pair<std::string_view, std::optional<std::string>> warnings[] = {
+      {"title_too_wide", too_wide_warning(label, result.title->text)},
+      {"title_utf8", title_utf8_warning(settings, findings.advice.from_utf8(config_name))},
+      {"title_line_break", line_break_warning(label, result.title->text)},
+  };
+  for (const auto& [kind, warning] : warnings) {
+    if (warning) findings.warning(kind, config_name, line, *warning);
   }
   if (const auto byte = first_control_byte(title, "\r\n")) {
-    findings.warning(config_name, line,
+    findings.warning("title_control_byte", config_name, line,
                      "the title holds " + control_name(*byte) + ", which reaches the ANSI screen raw: remove it");
   }
 }
@@ -165,7 +179,7 @@ void check_mono_first_line(const CheckResult& result, Findings& findings) {
   const ConfigValues& values = result.config;
   if (values.settings.mono_file.empty()) return;
   if (const auto broken = line_break_warning(config_value_label(5), values.settings.mono_first_line)) {
-    findings.warning(config_name, values.sources[4].line, *broken);
+    findings.warning("mono_first_line_break", config_name, values.sources[4].line, *broken);
   }
 }
 
@@ -178,7 +192,7 @@ void check_colours(CheckResult& result, Findings& findings) {
       resolve_colour(name);
     } catch (const StageError&) {
       good = false;
-      findings.error(config_name, values.sources[number - 1].line,
+      findings.error("bad_colour", config_name, values.sources[number - 1].line,
                      config_value_label(number) + ": " + no_colour_name(values, number));
     }
   }
@@ -202,7 +216,7 @@ void check_data_lines(DataFile& data, const LineCount& count, Findings& findings
   const std::int16_t lines = count.lines;
   const auto last = std::min<std::int64_t>(lines, choosable_lines);
   if (count.first_blank > 0 && every_line_blank(data, lines)) {
-    findings.error(name, 1,
+    findings.error("every_line_blank", name, 1,
                    last == 1 ? "line 1, the only line a run can draw, is empty or only spaces: every run fails; give "
                                "it a text"
                              : "every line a run can draw, lines 1 to " + std::to_string(last) +
@@ -219,16 +233,16 @@ void check_data_lines(DataFile& data, const LineCount& count, Findings& findings
     }
     return ": runs started in " + share_of_day(starts, day->starts) + " of the day draw " + what + " and fail";
   };
-  LineList blank(findings, Severity::error, name, "are empty or only spaces", [&](std::size_t starts) {
+  LineList blank(findings, "blank_line", Severity::error, name, "are empty or only spaces", [&](std::size_t starts) {
     return started(starts, "one of them") + "; give them a text or remove them";
   });
-  LineList utf8(findings, Severity::warning, name, "are UTF-8");
-  LineList control(findings, Severity::warning, name, "hold control bytes");
-  LineList wide(findings, Severity::warning, name, "are longer than " + std::to_string(centring_width) + " bytes");
+  LineList utf8(findings, "line_utf8", Severity::warning, name, "are UTF-8");
+  LineList control(findings, "line_control_byte", Severity::warning, name, "hold control bytes");
+  LineList wide(findings, "line_too_wide", Severity::warning, name, "are longer than " + std::to_string(centring_width) + " bytes");
   const std::string utf8_advice = findings.advice.from_utf8(name);
   visit_lines(data, last, [&](std::int64_t line_number, const Text& line) {
     const auto number = static_cast<std::size_t>(line_number);
-    if (const auto mark = line_mark_warning(line_number, line)) findings.warning(name, 1, *mark);
+    if (const auto mark = line_mark_warning(line_number, line)) findings.warning("byte_order_mark", name, 1, *mark);
     if (trimmed(line).empty()) {
       if (!day) day = draws_of_the_day(lines);
       const std::size_t starts = day->by_line[number];
@@ -259,7 +273,7 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
   try {
     data = open_data_file(files, name);
   } catch (const StageError& error) {
-    findings.error(config_name, config_line,
+    findings.error("data_unreadable", config_name, config_line,
                    std::string(error.what()) + comma_shift_note(values, 2) +
                        "; a run shows \"Cannot open .DAT file\": name the data file in value 2 (data file)");
     return;
@@ -270,28 +284,28 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
   } catch (const StageError& error) {
     if (error.kind == CauseKind::line_too_long) {
       const std::size_t number = long_line_number(data);
-      findings.error(name, number,
+      findings.error("line_too_long", name, number,
                      (number > 0 ? "line " + std::to_string(number) : std::string("a line")) + " is longer than " + std::to_string(max_line_length) +
                          " bytes; a run fails on it: break it up");
     } else {
-      findings.error(name, 0, std::string(error.what()) + "; a run fails on it");
+      findings.error("data_read_failed", name, 0, std::string(error.what()) + "; a run fails on it");
     }
     return;
   }
   if (count.lines == 0) {
-    findings.error(name, 0, "the file holds no line; a run fails on it: give it a line of text at least");
+    findings.error("data_no_line", name, 0, "the file holds no line; a run fails on it: give it a line of text at least");
     return;
   }
   result.line_count = count.lines;
   if (count.lone_lf) {
-    findings.warning(name, 0, lone_lf_warning(count, findings.advice.to_crlf(name)));
+    findings.warning("data_lf_line_ends", name, 0, lone_lf_warning(count, findings.advice.to_crlf(name)));
   }
   try {
     check_data_lines(data, count, findings);
   } catch (const StageError& error) {
-    findings.error(name, 0, std::string(error.what()) + "; a run may fail on it");
+    findings.error("data_read_failed", name, 0, std::string(error.what()) + "; a run may fail on it");
   }
-  if (const auto many = too_many_lines_warning(count)) findings.warning(name, choosable_lines + 1, *many);
+  if (const auto many = too_many_lines_warning(count)) findings.warning("too_many_lines", name, choosable_lines + 1, *many);
 }
 
 void check_screens(Files& files, CheckResult& result, Findings& findings) {
@@ -306,7 +320,7 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
       case ScreenTarget::file:
         break;
       case ScreenTarget::device:
-        findings.warning(config_name, line,
+        findings.warning("screen_device", config_name, line,
                          std::string(screen)
                              .append(" is ")
                              .append(error)
@@ -318,7 +332,7 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
                          std::string(screen).append(" ").append(error).append(comma_shift_note(values, number)));
         break;
       case ScreenTarget::refused:
-        findings.error(config_name, line,
+        findings.error("screen_refused", config_name, line,
                        std::string(screen)
                            .append(" cannot be written: ")
                            .append(error)
@@ -326,7 +340,7 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
                            .append("; a run fails there: make its directory, or let this user write it"));
         break;
       case ScreenTarget::unfit:
-        findings.error(config_name, line,
+        findings.error("screen_unfit", config_name, line,
                        std::string(screen)
                            .append(" ")
                            .append(error)
@@ -379,7 +393,7 @@ CheckResult check_files(Files& files, const ConversionAdvice& advice, const Conf
     try {
       check_screen_files(settings);
     } catch (const StageError& error) {
-      findings.error(config_name, result.config.sources[2].line,
+      findings.error("no_screen_named", config_name, result.config.sources[2].line,
                      std::string(error.what()) + comma_shift_note(result.config, 3) +
                          "; a run shows \"No File Names Given In CFG\": name an ANSI or a MONO screen file");
     }

@@ -21,6 +21,9 @@ struct Finding {
   Text file;
   std::size_t line = 0;  // 0 where no line applies
   std::string text;
+  // What was found, in words that stay when the text is worded anew
+  // ("blank_line", "screen_unfit"): the JSON report's "kind".
+  std::string kind = {};
 };
 
 // What checking found, and what the previews take from it.

@@ -4,7 +4,7 @@
 
 namespace linepik {
 
-const std::string_view check_usage = "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]";
+const std::string_view check_usage = "usage: linepik-check [--format=plain|json] [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]";
 
 std::string check_help() {
   return std::string(check_usage) +
@@ -14,6 +14,7 @@ std::string check_help() {
          "as FILE:LINE: TEXT and the summary, goes to standard error: to page it,\n"
          "linepik-check 2>&1 | less.\n"
          "\n"
+         "  --format=json      the report as one JSON document on standard output\n"
          "  --show             print the two screens a run would write now\n"
          "  --at HH:MM:SS.hh   the line a run started at that time of day draws\n"
          "  --spread FROM TO   the distinct lines drawn by runs started at every hundredth\n"
@@ -76,6 +77,8 @@ std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& 
         options.help = true;
       } else if (argument == "--version") {
         options.version = true;
+      } else if (argument == "--format=json" || argument == "--format=plain") {
+        options.json = argument == "--format=json";
       } else if (argument == "--show") {
         options.show = true;
       } else if (argument == "--at") {
@@ -102,6 +105,11 @@ std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& 
     }
     options.directory = argument;
     directory_given = true;
+  }
+  // A machine reads standard output as one document: no preview beside it.
+  if (options.json && (options.show || options.at || options.spread_from)) {
+    error = "--format=json gives the report alone, not with --show, --at or --spread";
+    return std::nullopt;
   }
   return options;
 }

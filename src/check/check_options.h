@@ -19,6 +19,7 @@ struct CheckOptions {
   std::optional<TimeOfDay> at;         // the line a run started then draws
   std::optional<TimeOfDay> spread_from;  // the lines runs started between two times draw
   std::optional<TimeOfDay> spread_to;
+  bool json = false;  // the report as one JSON document on standard output, alone
 };
 
 // The options, or the usage error in `error`.

@@ -1,6 +1,5 @@
 #include "check/check_program.h"
 
-#include "check/day_draws.h"
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -8,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "check/day_draws.h"
+#include "check/json_report.h"
 #include "choice/data_file.h"
 #include "choice/line_count.h"
 #include "choice/random_generator.h"
@@ -166,7 +167,8 @@ void note_other_owner(const std::string& owner, const std::string& directory, Ch
   const Finding note{Severity::warning, Text(config_file_name), 0,
                      "belongs to " + owner + ", and this check runs as root: a job of " + owner +
                          " is checked as " + owner + " (sudo -u " + owner + " linepik-check " +
-                         shell_word(directory) + "); what follows is what a run as root would meet here"};
+                         shell_word(directory) + "); what follows is what a run as root would meet here",
+                     "checked_as_root"};
   result.findings.insert(result.findings.begin(), note);
 }
 
@@ -174,8 +176,13 @@ int checked(const CheckOptions& options, const CheckSeam& seam) {
   const ConfigFacts config = seam.config_facts ? seam.config_facts() : ConfigFacts{};
   CheckResult result = check_files(seam.files, seam.advice(options.directory), config);
   if (!config.other_owner.empty()) note_other_owner(config.other_owner, options.directory, result);
+  const int status = result.count(Severity::error) > 0 ? check_found_error : check_clean;
+  if (options.json) {
+    seam.output.write_out(json_report(result, options.directory));
+    return status;
+  }
   write_report(seam.output, result, options.directory);
-  if (result.count(Severity::error) > 0) return check_found_error;
+  if (status != check_clean) return status;
   const bool previews = options.show || options.at || options.spread_from;
   if (!previews) return check_clean;
   try {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 
 #include "check/check_files.h"
@@ -53,6 +55,8 @@ TEST(CheckOptions, WordsAndTheirErrors) {
       {{"--spread", "06:00:00.00"}, "--spread needs a time of day, HH:MM, HH:MM:SS or HH:MM:SS.hh"},
       {{"--spread", "07:00:00.00", "06:00:00.00"}, "--spread: 06:00:00.00 comes before 07:00:00.00"},
       {{"a", "b"}, "one directory only, not also \"b\""},
+      {{"--format=json", "--show"}, "--format=json gives the report alone, not with --show, --at or --spread"},
+      {{"--format=xml"}, "unknown option \"--format=xml\""},
   };
   for (const auto& [words, expected] : refused) {
     SCOPED_TRACE(expected);
@@ -302,6 +306,48 @@ TEST(CheckProgram, PreviewsFollowOnlyACleanCheck) {
   };
   EXPECT_EQ(check_usage_error, check_program({"x"}, "9", {files, clock, output, false, refuse, posix_conversion_advice}));
   EXPECT_EQ(std::vector<std::string>{"linepik-check: x: Not a directory\n"}, output.err_writes);
+}
+
+// The JSON report holds what the plain one does, and the same exit status:
+// a finding of each severity, with a line and without, a name escaped as
+// the plain report escapes it; then a clean directory, its findings none.
+TEST(CheckProgram, JsonReportIsOneDocumentOfEveryFinding) {
+  FakeFiles files;
+  FakeClock clock;
+  FakeOutput output;
+  files.contents["LINEPIK.CFG"] = crlf_lines({"T", "L\x01.DAT", "S.ANS", "", "", "R", "rot", "red"});
+  files.contents["L\x01.DAT"] = "one\ntwo\n";
+  const auto enter = [](const std::string&, std::string&) { return true; };
+  const CheckSeam seam{files, clock, output, false, enter, posix_conversion_advice};
+  EXPECT_EQ(check_found_error, check_program({"--format=json", "d"}, "9", seam));
+  EXPECT_TRUE(output.err_writes.empty());
+  ASSERT_EQ(1u, output.out_writes.size());
+  const auto report = nlohmann::json::parse(output.out_writes[0]);
+  const auto& findings = report.at("findings");
+  ASSERT_EQ(2u, findings.size()) << report.dump(2);
+  EXPECT_EQ("d/LINEPIK.CFG", findings[0].at("file"));
+  EXPECT_EQ(7, findings[0].at("line"));
+  EXPECT_EQ("error", findings[0].at("severity"));
+  EXPECT_EQ("bad_colour", findings[0].at("kind"));
+  EXPECT_EQ("value 7 (title colour): \"rot\" is no colour name (did you mean \"red\"?)", findings[0].at("message"));
+  EXPECT_EQ("d/L\\x01.DAT", findings[1].at("file"));
+  EXPECT_TRUE(findings[1].at("line").is_null());
+  EXPECT_EQ("warning", findings[1].at("severity"));
+  EXPECT_EQ("data_lf_line_ends", findings[1].at("kind"));
+  EXPECT_EQ(1, report.at("summary").at("errors"));
+  EXPECT_EQ(1, report.at("summary").at("warnings"));
+  EXPECT_EQ(false, report.at("summary").at("run_succeeds"));
+  EXPECT_EQ("linepik-check: 1 error, 1 warning: a run would fail", report.at("summary").at("text"));
+
+  files.contents["LINEPIK.CFG"] = crlf_lines({"T", "L.DAT", "S.ANS", "", "", "R", "red", "red"});
+  files.contents["L.DAT"] = crlf_lines({"one", "two"});
+  output = {};
+  EXPECT_EQ(check_clean, check_program({"--format=json"}, "9", seam));
+  ASSERT_EQ(1u, output.out_writes.size());
+  const auto clean = nlohmann::json::parse(output.out_writes[0]);
+  EXPECT_TRUE(clean.at("findings").empty());
+  EXPECT_EQ(true, clean.at("summary").at("run_succeeds"));
+  EXPECT_TRUE(output.err_writes.empty());
 }
 
 }  // namespace
