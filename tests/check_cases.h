@@ -326,16 +326,20 @@ inline std::vector<CheckCase> check_cases() {
        "", 1},
       {"an unknown option", {}, {}, {"--fast"},
        {"linepik-check: unknown option \"--fast\"",
-        "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]"},
+        "usage: linepik-check [--format=plain|json] [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]"},
        "", 2},
       {"a bad time", {}, {}, {"--at", "25:00:00.00"},
        {"linepik-check: --at: \"25:00:00.00\" is no time of day of the form HH:MM, HH:MM:SS or HH:MM:SS.hh",
-        "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]"},
+        "usage: linepik-check [--format=plain|json] [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]"},
        "", 2},
       {"DIR is a file", {{"afile", "x"}}, {}, {"afile"}, {"linepik-check: afile: {reason}"}, "", 2},
       {"DIR missing", {}, {}, {"gone"}, {"linepik-check: gone: {reason}"}, "", 2},
-      {"--help", {}, {}, {"--help"}, {}, "usage: linepik-check [--show]", 0},
+      {"--help", {}, {}, {"--help"}, {}, "usage: linepik-check [--format=plain|json] [--show]", 0},
       {"--version", {}, {}, {"--version"}, {}, "linepik-check 2.0\n", 0},
+      {"--format=json on a clean directory", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", data}}, {},
+       {"--format=json"}, {}, "\"findings\": [],\n  \"summary\": {\n    \"errors\": 0,", 0},
+      {"--format=json with an error", {{"LINEPIK.CFG", usual_cfg()}}, {}, {"--format=json"}, {},
+       "\"kind\": \"data_unreadable\"", 1},
   };
 }
 
