@@ -4,7 +4,8 @@
 
 namespace linepik {
 
-const std::string_view check_usage = "usage: linepik-check [--format=plain|json] [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]";
+const std::string_view check_usage = "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]\n"
+    "       linepik-check --format=json [DIR]";
 
 std::string check_help() {
   return std::string(check_usage) +

@@ -32,7 +32,8 @@ std::optional<TimeOfDay> parse_time_of_day(std::string_view text);
 // The time as "HH:MM:SS.hh".
 std::string time_text(const TimeOfDay& time);
 
-// One line: how to call it.
+// How to call it: two lines, the report with its previews and the JSON
+// report, which goes alone.
 extern const std::string_view check_usage;
 
 // What --help prints.
