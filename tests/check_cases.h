@@ -42,16 +42,19 @@ inline std::string numbered(int count) {
 // commands: Windows has neither unix2dos nor iconv.
 #ifdef _WIN32
 inline std::string powershell(const std::string& file, const std::string& read) {
-  return "Windows PowerShell: $f = Convert-Path '" + file + "'; [IO.File]::WriteAllLines($f, " + read +
-         ", [Text.Encoding]::GetEncoding(437))";
+  return "Windows PowerShell: $f = Convert-Path '" + file + "'; [IO.File]::WriteAllLines(\"$f.new\", " + read +
+         ", [Text.Encoding]::GetEncoding(437)); Move-Item -Force -LiteralPath \"$f.new\" -Destination $f";
 }
 inline std::string to_crlf(const std::string& file) {
   return powershell(file, "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437))");
 }
 inline std::string from_utf8(const std::string& file) { return powershell(file, "(Get-Content $f -Encoding UTF8)"); }
 #else
-inline std::string to_crlf(const std::string&) { return "unix2dos"; }
-inline std::string from_utf8(const std::string&) { return "iconv -f UTF-8 -t CP437//TRANSLIT"; }
+inline std::string to_crlf(const std::string& file) { return "unix2dos '" + file + "'"; }
+inline std::string from_utf8(const std::string& file) {
+  return "iconv -f UTF-8 -t CP437//TRANSLIT '" + file + "' > '" + file + ".cp437' && mv '" + file + ".cp437' '" + file +
+         "'";
+}
 #endif
 
 inline const std::string summary_clean = "linepik-check: no error, no warning: a run succeeds";
@@ -160,6 +163,11 @@ inline std::vector<CheckCase> check_cases() {
        {}, {},
        {"LINEPIK.CFG:3: error: value 3 (ANSI screen file) gone/S.ANS cannot be written: {reason}; a run fails there: "
         "make its directory, or let this user write it",
+        summary(1, 0)},
+       "", 1},
+      {"a directory named as a screen",
+       {{"LINEPIK.CFG", cfg({"T", "LINES.DAT", "sub", "", "", "R", "red", "red"})}, {"LINES.DAT", data}}, {"sub"}, {},
+       {"LINEPIK.CFG:3: error: value 3 (ANSI screen file) sub is a directory; name a file for the screen",
         summary(1, 0)},
        "", 1},
       {"every error at once, in a run's order",

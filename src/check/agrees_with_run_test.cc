@@ -31,7 +31,7 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
     std::string words;
   } cases[] = {
       {"LF line ends in LINEPIK.CFG", "Title\r\nL.DAT\r\nS.ANS\r\nS.TXT\r\nfirst\nmore\r\nR\r\nred\r\nred\r\n",
-       "one\r\n", "LINEPIK.CFG", "lines end in LF alone, which ends no line; convert it with unix2dos"},
+       "one\r\n", "LINEPIK.CFG", "lines end in LF alone, which ends no line; convert it with unix2dos 'LINEPIK.CFG'"},
       {"a byte-order mark before LINEPIK.CFG", "\xEF\xBB\xBF" + usual, "one\r\n", "LINEPIK.CFG",
        "the title (values 1 and 6) begins with a UTF-8 byte-order mark: save the file without one"},
       {"a title over 78 bytes", crlf_lines({wide, "L.DAT", "S.ANS", "S.TXT", "first", "R", "red", "red"}), "one\r\n",
@@ -40,7 +40,7 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
       {"a UTF-8 title", crlf_lines({"Caf\xC3\xA9", "L.DAT", "S.ANS", "S.TXT", "first", "R", "red", "red"}), "one\r\n",
        "LINEPIK.CFG",
        "the title (values 1 and 6) is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t "
-       "CP437//TRANSLIT"},
+       "CP437//TRANSLIT 'LINEPIK.CFG' > 'LINEPIK.CFG.cp437' && mv 'LINEPIK.CFG.cp437' 'LINEPIK.CFG'"},
       {"a title quoted over two lines", crlf_lines({"\"Tit\r\nle\"", "L.DAT", "S.ANS", "S.TXT", "first", "R", "red", "red"}),
        "one\r\n", "LINEPIK.CFG",
        "the title (values 1 and 6) holds a CR, which breaks it over two lines of the screen and moves the lines "
@@ -55,9 +55,9 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
        "value 5 (MONO first line) holds an LF, which breaks it over two lines of the screen and moves the lines "
        "below down: keep it on one line"},
       {"LF line ends in the data file", usual, "one\ntwo\n", "L.DAT",
-       "the file is one line: its lines end in LF alone, which ends no line; convert it with unix2dos"},
+       "the file is one line: its lines end in LF alone, which ends no line; convert it with unix2dos 'L.DAT'"},
       {"a stray LF in a line", usual, "one\r\ntw\no\r\n", "L.DAT",
-       "some lines hold an LF that ends no line; convert the file with unix2dos"},
+       "some lines hold an LF that ends no line; convert the file with unix2dos 'L.DAT'"},
       {"lines past 1,000", usual, numbered(1001), "L.DAT",
        "the file holds 1001 lines; lines after line 1000 can never be drawn"},
       {"a byte-order mark before the data file", usual, "\xEF\xBB\xBFone\r\n", "L.DAT",
@@ -65,7 +65,8 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
       {"a line over 78 bytes", usual, wide + "\r\n", "L.DAT",
        "line 1 is 79 bytes long, more than 78: it is not centred and the display wraps it"},
       {"a UTF-8 line", usual, "Caf\xC3\xA9\r\n", "L.DAT",
-       "line 1 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT"},
+       "line 1 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT 'L.DAT' > "
+       "'L.DAT.cp437' && mv 'L.DAT.cp437' 'L.DAT'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

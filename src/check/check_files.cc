@@ -113,16 +113,59 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// The encoding of a file saved as UTF-16, from its first bytes; nullopt
+// for any other, or one that cannot be read.
+std::optional<std::string_view> file_utf16(Files& files, const Text& name) {
+  std::string error;
+  const auto file = files.open_for_reading(name, error);
+  if (!file) return std::nullopt;
+  char head[512];
+  std::size_t size = 0;
+  while (size < sizeof head) {
+    const auto count = file->read_at(size, head + size, sizeof head - size, error);
+    if (!count || *count == 0) break;
+    size += *count;
+  }
+  return utf16_encoding(std::string_view(head, size));
+}
+
+// A file saved as UTF-16 is said to be, first: what else is found in it
+// follows from that. True when it is: the advice for its LFs would not
+// convert it, and is not given.
+bool check_utf16(Files& files, const Text& name, std::string_view kind, Findings& findings) {
+  const auto encoding = file_utf16(files, name);
+  if (encoding) findings.warning(kind, name, 0, utf16_warning(findings.advice.from_utf16(name, *encoding)));
+  return encoding.has_value();
+}
+
+// Where a value opened a quote that nothing closed, the rest of the file
+// went into it: the line where the quote opened is the mistake.
+const ValueSource* open_quote(const ConfigValues& values) {
+  for (std::size_t k = 0; k < std::min(values.values_read, values.sources.size()); ++k) {
+    if (values.sources[k].quote_left_open) return &values.sources[k];
+  }
+  return nullptr;
+}
+
 void check_config_read(Files& files, const ConfigFacts& config, CheckResult& result, Findings& findings) {
   Warnings warnings;
+  const bool utf16 = check_utf16(files, config_name, "config_utf16", findings);
   try {
     read_settings(files, [] {}, warnings, result.config);
   } catch (const StageError& failure) {
     const ConfigValues& values = result.config;
     const std::string error =
         failure.kind == CauseKind::values_missing
-            ? values_missing(values.values_read, values.lone_lf_dropped, findings.advice.to_crlf(config_name))
+            ? values_missing(values.values_read, values.lone_lf_dropped && !utf16, findings.advice.to_crlf(config_name))
             : failure.what();
+    if (const ValueSource* quote = failure.kind == CauseKind::values_missing ? open_quote(values) : nullptr) {
+      const std::size_t number = static_cast<std::size_t>(quote - values.sources.data()) + 1;
+      findings.error("quote_left_open", config_name, quote->line,
+                     config_value_label(number) + " opens a double quote on line " + std::to_string(quote->line) +
+                         " that no quote closes: it swallowed the rest of the file, and " + error +
+                         "; close the quote on this line");
+      return;
+    }
     if (!values.opened) {
       // A file that is there but refused has its fix in the cause.
       findings.error("config_unreadable", config_name, 0,
@@ -136,7 +179,7 @@ void check_config_read(Files& files, const ConfigFacts& config, CheckResult& res
     findings.error(failure.kind == CauseKind::value_too_long ? "value_too_long" : "values_missing", config_name,
                    std::max<std::size_t>(values.last_line, 1), error + advice);
   }
-  if (result.config.lone_lf_dropped) {
+  if (result.config.lone_lf_dropped && !utf16) {
     findings.warning("config_lf_line_ends", config_name, 0, config_lf_warning(findings.advice.to_crlf(config_name)));
   }
 }
@@ -265,10 +308,23 @@ std::size_t long_line_number(DataFile& data) {
   return static_cast<std::size_t>(number);
 }
 
+// A name written with Windows' separators, where a backslash is a byte of
+// the name: the run takes it as one name in the current directory.
+void check_backslash(const ConfigValues& values, std::size_t number, Findings& findings) {
+  const Text& name = config_value(values.settings, number);
+  if (!findings.advice.backslash_in_names || name.find('\\') == Text::npos) return;
+  findings.warning("backslash_in_name", config_name, values.sources[number - 1].line,
+                   config_value_label(number) + " " + name +
+                       " holds a backslash, which on this system is a byte of the name, not a separator: a run " +
+                       (number == 2 ? "reads" : "writes") +
+                       " the file of that whole name in the current directory; separate directories with /");
+}
+
 void check_data(Files& files, CheckResult& result, Findings& findings) {
   const ConfigValues& values = result.config;
   const Text& name = values.settings.data_file;
   const std::size_t config_line = values.sources[1].line;
+  check_backslash(values, 2, findings);
   DataFile data;
   try {
     data = open_data_file(files, name);
@@ -278,6 +334,7 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
                        "; a run shows \"Cannot open .DAT file\": name the data file in value 2 (data file)");
     return;
   }
+  const bool utf16 = check_utf16(files, name, "data_utf16", findings);
   LineCount count;
   try {
     count = count_lines(data);
@@ -297,7 +354,7 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
     return;
   }
   result.line_count = count.lines;
-  if (count.lone_lf) {
+  if (count.lone_lf && !utf16) {
     findings.warning("data_lf_line_ends", name, 0, lone_lf_warning(count, findings.advice.to_crlf(name)));
   }
   try {
@@ -315,6 +372,7 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
     if (name.empty()) continue;
     const std::size_t line = values.sources[number - 1].line;
     const std::string screen = config_value_label(number) + " " + name;
+    check_backslash(values, number, findings);
     std::string error;
     switch (files.check_screen(name, error)) {
       case ScreenTarget::file:
@@ -364,22 +422,31 @@ std::string shown_name(const Text& file, const std::string& directory) {
   return directory + (directory.ends_with('/') || directory.ends_with('\\') ? "" : "/") + file;
 }
 
-ConversionAdvice posix_conversion_advice(const std::string&) {
-  return {[](const std::string&) { return std::string(lf_to_crlf_hint); },
-          [](const std::string&) { return std::string(utf8_to_cp437_hint); }};
+ConversionAdvice posix_conversion_advice(const std::string& directory) {
+  return {[directory](const std::string& file) { return lf_to_crlf_command(shown_name(file, directory)); },
+          [directory](const std::string& file) { return utf8_to_cp437_command(shown_name(file, directory)); },
+          [directory](const std::string& file, std::string_view encoding) {
+            return utf16_to_cp437_command(shown_name(file, directory), encoding);
+          },
+          true};
 }
 
 ConversionAdvice windows_conversion_advice(const std::string& directory) {
-  // The README's line: Windows PowerShell writes CR LF line ends, and
-  // reads the whole file before it writes it back.
+  // Windows PowerShell writes CR LF line ends; the lines go to a new file,
+  // which then takes the old one's place.
   const auto command = [directory](const std::string& file, const std::string& read) {
     return "Windows PowerShell: $f = Convert-Path '" + replaced(shown_name(file, directory), "'", "''") +
-           "'; [IO.File]::WriteAllLines($f, " + read + ", [Text.Encoding]::GetEncoding(437))";
+           "'; [IO.File]::WriteAllLines(\"$f.new\", " + read +
+           ", [Text.Encoding]::GetEncoding(437)); Move-Item -Force -LiteralPath \"$f.new\" -Destination $f";
   };
   return {[command](const std::string& file) {
             return command(file, "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437))");
           },
-          [command](const std::string& file) { return command(file, "(Get-Content $f -Encoding UTF8)"); }};
+          [command](const std::string& file) { return command(file, "(Get-Content $f -Encoding UTF8)"); },
+          [command](const std::string& file, std::string_view encoding) {
+            return command(file, encoding == "UTF-16BE" ? "[IO.File]::ReadAllLines($f, [Text.Encoding]::BigEndianUnicode)"
+                                                        : "[IO.File]::ReadAllLines($f, [Text.Encoding]::Unicode)");
+          }};
 }
 
 CheckResult check_files(Files& files, const ConversionAdvice& advice, const ConfigFacts& config) {

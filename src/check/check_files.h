@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/platform.h"
@@ -38,10 +39,15 @@ struct CheckResult {
 };
 
 // The commands that convert a file where the user runs the checker, for
-// the findings' advice; each is given the file's name as the report shows it.
+// the findings' advice; each is given the file's name as the findings name
+// it, and names it as the report shows it.
 struct ConversionAdvice {
   std::function<std::string(const std::string& file)> to_crlf;     // CR LF line ends, the bytes kept
   std::function<std::string(const std::string& file)> from_utf8;   // UTF-8 to code page 437
+  // UTF-16 to code page 437, `encoding` as utf16_encoding gives it.
+  std::function<std::string(const std::string& file, std::string_view encoding)> from_utf16;
+  // Where a backslash is a byte of a name, not a separator (POSIX).
+  bool backslash_in_names = false;
 };
 
 // The name of a file of the check as the report shows it: with
@@ -49,7 +55,8 @@ struct ConversionAdvice {
 // check was started.
 std::string shown_name(const Text& file, const std::string& directory);
 
-// unix2dos and iconv, which POSIX systems have.
+// unix2dos and iconv, which POSIX systems have; a backslash is a byte of a
+// name there.
 ConversionAdvice posix_conversion_advice(const std::string& directory);
 // Windows PowerShell with code page 437: Windows has neither.
 ConversionAdvice windows_conversion_advice(const std::string& directory);

@@ -145,19 +145,33 @@ TEST(DayDraws, EveryStartOfTheDayDrawsALine) {
   EXPECT_EQ(7u, day.distinct_lines());
 }
 
-// Windows has neither unix2dos nor iconv: its advice is Windows
-// PowerShell's, naming the file as the report does.
+// Every command names the file as the report does, and writes a new file
+// that then takes the old one's place: none reads and writes one file
+// through one redirection, which empties it first. Windows has neither
+// unix2dos nor iconv: its advice is Windows PowerShell's.
 TEST(CheckReport, ConversionAdviceForEachPlatform) {
   const ConversionAdvice posix = posix_conversion_advice("d");
-  EXPECT_EQ("unix2dos", posix.to_crlf("L.DAT"));
-  EXPECT_EQ("iconv -f UTF-8 -t CP437//TRANSLIT", posix.from_utf8("L.DAT"));
+  EXPECT_EQ("unix2dos 'd/L.DAT'", posix.to_crlf("L.DAT"));
+  EXPECT_EQ("iconv -f UTF-8 -t CP437//TRANSLIT 'd/it'\\''s.DAT' > 'd/it'\\''s.DAT.cp437' && mv "
+            "'d/it'\\''s.DAT.cp437' 'd/it'\\''s.DAT'",
+            posix.from_utf8("it's.DAT"));
+  EXPECT_EQ("iconv -f UTF-16LE -t CP437//TRANSLIT '/s/L.DAT' > '/s/L.DAT.cp437' && mv '/s/L.DAT.cp437' '/s/L.DAT'",
+            posix.from_utf16("/s/L.DAT", "UTF-16LE"));
+  EXPECT_TRUE(posix.backslash_in_names);
   const ConversionAdvice windows = windows_conversion_advice("d");
-  EXPECT_EQ("Windows PowerShell: $f = Convert-Path 'd/it''s.DAT'; [IO.File]::WriteAllLines($f, "
-            "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437)), [Text.Encoding]::GetEncoding(437))",
+  EXPECT_EQ("Windows PowerShell: $f = Convert-Path 'd/it''s.DAT'; [IO.File]::WriteAllLines(\"$f.new\", "
+            "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437)), [Text.Encoding]::GetEncoding(437)); "
+            "Move-Item -Force -LiteralPath \"$f.new\" -Destination $f",
             windows.to_crlf("it's.DAT"));
-  EXPECT_EQ("Windows PowerShell: $f = Convert-Path 'C:\\s\\L.DAT'; [IO.File]::WriteAllLines($f, (Get-Content $f "
-            "-Encoding UTF8), [Text.Encoding]::GetEncoding(437))",
+  EXPECT_EQ("Windows PowerShell: $f = Convert-Path 'C:\\s\\L.DAT'; [IO.File]::WriteAllLines(\"$f.new\", (Get-Content "
+            "$f -Encoding UTF8), [Text.Encoding]::GetEncoding(437)); Move-Item -Force -LiteralPath \"$f.new\" "
+            "-Destination $f",
             windows.from_utf8("C:\\s\\L.DAT"));
+  EXPECT_EQ("Windows PowerShell: $f = Convert-Path 'd/L.DAT'; [IO.File]::WriteAllLines(\"$f.new\", "
+            "[IO.File]::ReadAllLines($f, [Text.Encoding]::BigEndianUnicode), [Text.Encoding]::GetEncoding(437)); "
+            "Move-Item -Force -LiteralPath \"$f.new\" -Destination $f",
+            windows.from_utf16("L.DAT", "UTF-16BE"));
+  EXPECT_FALSE(windows.backslash_in_names);
 }
 
 // A screen that a run writes in place for a reason the platform gives (a
@@ -217,10 +231,11 @@ TEST(CheckFiles, AdviceGoesByTheKindOfTheCause) {
       {"values run together by LF line ends", "T\nL.DAT\nS.ANS\n", "one\r\n",
        {Severity::error, "LINEPIK.CFG", 1, "(convert LINEPIK.CFG); give it eight values, one a line, in the order of "
                                            "the manual page"},
-       std::string(lf_to_crlf_hint)},
+       "unix2dos"},
   };
   const ConversionAdvice advice{[](const std::string& file) { return "(convert " + file + ")"; },
-                                [](const std::string& file) { return "(from UTF-8 " + file + ")"; }};
+                                [](const std::string& file) { return "(from UTF-8 " + file + ")"; },
+                                [](const std::string& file, std::string_view) { return "(from UTF-16 " + file + ")"; }};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFiles files;
@@ -281,6 +296,76 @@ TEST(CheckProgram, AsRootAnotherUsersJobIsToldToBeCheckedAsThatUser) {
                 "LINEPIK.CFG file\"\n"
                 "linepik-check: 1 error, 1 warning: a run would fail\n"},
             output.err_writes);
+}
+
+// What editors and people do to the files, each said as what it is: a
+// file saved as UTF-16, with the command that converts it (and not the
+// advice for its LFs, which would not), a quote left open, and a Windows
+// path where a backslash is a byte of a name.
+TEST(CheckFiles, WhatEditorsAndPeopleDoIsNamed) {
+  const std::string usual = crlf_lines({"T", "L.DAT", "S.ANS", "", "", "R", "red", "red"});
+  const auto utf16le = [](const std::string& text, bool mark) {
+    std::string wide = mark ? "\xFF\xFE" : "";
+    for (const char c : text) wide += std::string{c, '\0'};
+    return wide;
+  };
+  const auto utf16be = [](const std::string& text) {
+    std::string wide = "\xFE\xFF";
+    for (const char c : text) wide += std::string{'\0', c};
+    return wide;
+  };
+  const struct {
+    const char* what;
+    std::string config;
+    std::string data;
+    std::string kind;
+    Severity severity;
+    Text file;
+    std::size_t line;
+    std::string holds;
+  } cases[] = {
+      {"LINEPIK.CFG saved as UTF-16 with its mark", utf16le(usual, true), "one\r\n", "config_utf16", Severity::warning,
+       "LINEPIK.CFG", 0,
+       "saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops its NULs and reads the "
+       "rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" or \"DOS\"), or convert "
+       "it with iconv -f UTF-16 -t CP437//TRANSLIT 'LINEPIK.CFG' > 'LINEPIK.CFG.cp437' && mv 'LINEPIK.CFG.cp437' "
+       "'LINEPIK.CFG'"},
+      {"LINEPIK.CFG saved as UTF-16, big-endian", utf16be(usual), "one\r\n", "config_utf16", Severity::warning,
+       "LINEPIK.CFG", 0, "iconv -f UTF-16 -t CP437//TRANSLIT 'LINEPIK.CFG'"},
+      {"the data file saved as UTF-16 without a mark", usual, utf16le("one\r\ntwo\r\n", false), "data_utf16",
+       Severity::warning, "L.DAT", 0, "iconv -f UTF-16LE -t CP437//TRANSLIT 'L.DAT' > 'L.DAT.cp437'"},
+      {"a quote left open on line 5", crlf_lines({"T", "L.DAT", "S.ANS", "", "\"Hall B, floor 2", "R", "red", "red"}),
+       "one\r\n", "quote_left_open", Severity::error, "LINEPIK.CFG", 5,
+       "value 5 (MONO first line) opens a double quote on line 5 that no quote closes: it swallowed the rest of the "
+       "file, and LINEPIK.CFG ends after 5 of its 8 values; close the quote on this line"},
+      {"a Windows path for a screen", crlf_lines({"T", "L.DAT", "", "C:\\Screens\\SCREEN.TXT", "", "R", "red", "red"}),
+       "one\r\n", "backslash_in_name", Severity::warning, "LINEPIK.CFG", 4,
+       "value 4 (MONO screen file) C:\\Screens\\SCREEN.TXT holds a backslash, which on this system is a byte of the "
+       "name, not a separator: a run writes the file of that whole name in the current directory; separate "
+       "directories with /"},
+      {"a Windows path for the data file", crlf_lines({"T", "D:\\L.DAT", "S.ANS", "", "", "R", "red", "red"}), "",
+       "backslash_in_name", Severity::warning, "LINEPIK.CFG", 2, "a run reads the file of that whole name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFiles files;
+    files.contents["LINEPIK.CFG"] = c.config;
+    files.contents["L.DAT"] = c.data;
+    const CheckResult result = check_files(files, posix_conversion_advice("."));
+    ASSERT_FALSE(result.findings.empty());
+    const Finding& found = result.findings.front();
+    EXPECT_EQ(c.kind, found.kind);
+    EXPECT_EQ(c.severity, found.severity);
+    EXPECT_EQ(c.file, found.file);
+    EXPECT_EQ(c.line, found.line);
+    EXPECT_NE(std::string::npos, found.text.find(c.holds)) << found.text;
+    for (const Finding& f : result.findings) EXPECT_EQ(std::string::npos, f.text.find("unix2dos")) << f.text;
+  }
+  // Windows takes a backslash for a separator: no warning there.
+  FakeFiles files;
+  files.contents["LINEPIK.CFG"] = crlf_lines({"T", "L.DAT", "s\\S.ANS", "", "", "R", "red", "red"});
+  files.contents["L.DAT"] = "one\r\n";
+  EXPECT_TRUE(check_files(files, windows_conversion_advice(".")).findings.empty());
 }
 
 TEST(CheckProgram, PreviewsFollowOnlyACleanCheck) {

@@ -169,7 +169,7 @@ std::optional<std::string> too_many_lines_warning(const LineCount& count) {
 
 void add_count_warnings(const Text& name, const LineCount& count, Warnings& warnings) {
   const std::string file = name + ": ";
-  if (count.lone_lf) warnings.push_back(file + lone_lf_warning(count, lf_to_crlf_hint));
+  if (count.lone_lf) warnings.push_back(file + lone_lf_warning(count, lf_to_crlf_command(name)));
   if (const auto many = too_many_lines_warning(count)) warnings.push_back(file + *many);
   if (count.first_blank > 0) {
     warnings.push_back(file + blank_line_message(count.first_blank) + "; a run that draws it fails");

@@ -37,6 +37,58 @@ bool is_multibyte_utf8(std::string_view text) {
   return multibyte;
 }
 
+namespace {
+
+// A name as one word of the shell, whatever bytes it holds.
+std::string shell_word(std::string_view text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// `from` to code page 437 through a new file beside it.
+std::string iconv_command(std::string_view file, std::string_view from) {
+  const std::string name = shell_word(file);
+  const std::string converted = shell_word(std::string(file) + ".cp437");
+  return "iconv -f " + std::string(from) + " -t CP437//TRANSLIT " + name + " > " + converted + " && mv " + converted +
+         " " + name;
+}
+
+}  // namespace
+
+std::string utf8_to_cp437_command(std::string_view file) { return iconv_command(file, "UTF-8"); }
+
+std::string utf16_to_cp437_command(std::string_view file, std::string_view encoding) {
+  return iconv_command(file, encoding);
+}
+
+std::string lf_to_crlf_command(std::string_view file) { return "unix2dos " + shell_word(file); }
+
+std::optional<std::string_view> utf16_encoding(std::string_view head) {
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return "UTF-16";
+  // Two characters at least, every one of them with a NUL on the same side.
+  const std::size_t pairs = head.size() / 2;
+  if (pairs < 2) return std::nullopt;
+  bool nul_second = true;
+  bool nul_first = true;
+  for (std::size_t k = 0; k < pairs; ++k) {
+    const char first = head[2 * k];
+    const char second = head[2 * k + 1];
+    nul_second = nul_second && first != '\0' && second == '\0';
+    nul_first = nul_first && first == '\0' && second != '\0';
+  }
+  if (nul_second) return "UTF-16LE";
+  if (nul_first) return "UTF-16BE";
+  return std::nullopt;
+}
+
+std::string utf16_warning(std::string_view conversion) {
+  return "the file is saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops its "
+         "NULs and reads the rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" "
+         "or \"DOS\"), or convert it with " +
+         std::string(conversion);
+}
+
 bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with(utf8_byte_order_mark); }
 
 std::string_view without_byte_order_mark(std::string_view text) {

@@ -11,8 +11,24 @@ namespace linepik {
 // shows as two to four wrong ones.
 bool is_multibyte_utf8(std::string_view text);
 
-// What turns such a file into code page 437.
-inline constexpr std::string_view utf8_to_cp437_hint = "iconv -f UTF-8 -t CP437//TRANSLIT";
+// The shell commands that convert `file`, named in them: each writes a
+// new file and then puts it in the old one's place (unix2dos does so
+// itself), so that a command cut short, or run twice, loses nothing; a
+// file read and written by one redirection would be emptied first.
+std::string utf8_to_cp437_command(std::string_view file);
+std::string lf_to_crlf_command(std::string_view file);
+// `encoding` as utf16_encoding gives it.
+std::string utf16_to_cp437_command(std::string_view file, std::string_view encoding);
+
+// The encoding of a file saved as UTF-16 ("Unicode"), from its first
+// bytes: "UTF-16" when it opens with the mark FF FE or FE FF (which the
+// conversion then takes away), "UTF-16LE" or "UTF-16BE" when a NUL stands
+// in every other byte; nullopt for a file of one byte a character.
+std::optional<std::string_view> utf16_encoding(std::string_view head);
+
+// The warning of such a file, as the checker gives it; `conversion` is the
+// command that converts the file.
+std::string utf16_warning(std::string_view conversion);
 
 // The bytes that a UTF-8 editor may put at the start of a file: they are
 // then the start of its first text, and show on the screens.
@@ -31,9 +47,6 @@ std::string byte_order_mark_warning(const std::string& what);
 // written as it is: the byte breaks the text's line on the display and
 // moves every line below it down.
 std::optional<std::string> line_break_warning(const std::string& what, std::string_view text);
-
-// What gives a file's lines CR LF ends.
-inline constexpr std::string_view lf_to_crlf_hint = "unix2dos";
 
 // The first byte below 0x20 or 0x7F (DEL) in the text, if any: ESC and its
 // kin reach the ANSI screen raw and act on the display. The control bytes

@@ -36,7 +36,10 @@ Text collect_quoted(ByteReader& reader, FieldPlace& place) {
   bool after_cr = false;  // the CR of a line end, whose LF belongs to it
   while (true) {
     const auto byte = read_byte(reader);
-    if (!byte) return value;  // an unclosed quote ends at the end of data
+    if (!byte) {  // an unclosed quote ends at the end of data
+      place.quote_left_open = true;
+      return value;
+    }
     if (*byte == '"') break;
     if (*byte == '\r' && !after_lf) {
       ++place.line;
@@ -120,6 +123,7 @@ std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped, FieldP
   } while (*first == ' ');
   place.value_line = place.line;
   place.ended_at_comma = false;
+  place.quote_left_open = false;
   if (*first == '"') return collect_quoted(reader, place);
   return collect_unquoted(reader, *first, lone_lf_dropped, place);
 }

@@ -21,6 +21,7 @@ struct FieldPlace {
   std::size_t line = 1;          // the line reading goes on from
   std::size_t value_line = 0;    // the line the field just read began on
   bool ended_at_comma = false;   // a comma outside quotes ended that field
+  bool quote_left_open = false;  // that field's quote was never closed: it ran to the end of data
 };
 
 // Reads the next field of the configuration file by the field rule: a field

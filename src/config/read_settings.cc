@@ -100,15 +100,15 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
                        CauseKind::value_too_long);
     }
     if (!value) {
-      throw StageError(values_missing(number - 1, values.lone_lf_dropped, lf_to_crlf_hint), CauseKind::values_missing);
+      throw StageError(values_missing(number - 1, values.lone_lf_dropped, lf_to_crlf_command(name)), CauseKind::values_missing);
     }
     config_value(values.settings, number) = std::move(*value);
-    values.sources[number - 1] = {place.value_line, place.ended_at_comma};
+    values.sources[number - 1] = {place.value_line, place.ended_at_comma, place.quote_left_open};
     values.values_read = number;
     values.last_line = place.value_line;
     if (number == 1) after_first_field();
   }
-  if (values.lone_lf_dropped) warnings.push_back(name + ": " + config_lf_warning(lf_to_crlf_hint));
+  if (values.lone_lf_dropped) warnings.push_back(name + ": " + config_lf_warning(lf_to_crlf_command(name)));
 }
 
 Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings) {

@@ -23,6 +23,7 @@ std::string config_value_label(std::size_t number);
 struct ValueSource {
   std::size_t line = 0;         // the line of LINEPIK.CFG it began on
   bool ended_at_comma = false;  // a comma outside quotes ended it
+  bool quote_left_open = false;  // it opened a quote that nothing closed: it holds the rest of the file
 };
 
 // LINEPIK.CFG as far as reading it got: a reading that fails keeps the

@@ -57,7 +57,7 @@ TEST(ReadSettings, LoneLineFeedsLeaveAWarning) {
   const auto joined = read_settings_from("Left\r\ndata.dat\r\na.ans\nm.txt\r\nfirst\r\nRight\r\nb.red\r\nblue\r\n,x");
   ASSERT_TRUE(joined.settings);
   EXPECT_EQ("a.ansm.txt", joined.settings->ansi_file);
-  EXPECT_EQ((Warnings{"LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with unix2dos"}),
+  EXPECT_EQ((Warnings{"LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with unix2dos 'LINEPIK.CFG'"}),
             joined.warnings);
 }
 
@@ -91,7 +91,7 @@ TEST(ReadSettings, FailuresBeforeAndAfterTheFirstField) {
       {"seven fields", crlf_lines({"1", "2", "3", "4", "5", "6", "7"}), true,
        "LINEPIK.CFG ends after 7 of its 8 values", missing},
       {"LF line ends", "1\n2\n3\n4\n5\n6\n7\n8\n", true,
-       "LINEPIK.CFG ends after 1 of its 8 values: lines end in LF alone, which ends no line; convert it with unix2dos",
+       "LINEPIK.CFG ends after 1 of its 8 values: lines end in LF alone, which ends no line; convert it with unix2dos 'LINEPIK.CFG'",
        missing},
       {"later field too long", "a\r\n" + std::string(32768, 'x') + "\r\n", true,
        "LINEPIK.CFG value 2 (data file) is longer than 32767 bytes", too_long},

@@ -22,8 +22,15 @@ std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::str
 // devices, and a file that is a mount point of its own, are written in
 // place.
 ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
-  if (!screen_could_be_written(name, error)) return ScreenTarget::refused;
   struct stat status {};
+  if (!screen_could_be_written(name, error)) {
+    // A directory is no place for a screen, whoever may write it.
+    if (::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      error = "is a directory";
+      return ScreenTarget::unfit;
+    }
+    return ScreenTarget::refused;
+  }
   if (::stat(name.c_str(), &status) != 0) return ScreenTarget::file;  // not there yet
   struct stat full {};
   if (S_ISFIFO(status.st_mode)) {

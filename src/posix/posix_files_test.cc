@@ -152,23 +152,23 @@ TEST_F(PosixFilesReading, CheckScreenCreatesNothing) {
   const bool root = ::geteuid() == 0;  // root may write anywhere
   const struct {
     const char* name;
-    bool accepted;
+    ScreenTarget target;
     const char* reason;  // part of the refusal
   } cases[] = {
-      {"new.ans", true, ""},
-      {"sub/new.ans", true, ""},
-      {"link.ans", true, ""},
-      {"missing/new.ans", false, "No such file or directory"},
-      {"plain/new.ans", false, "Not a directory"},
-      {"sub", false, "Is a directory"},
-      {"shut/new.ans", root, "may not be written: Permission denied"},
+      {"new.ans", ScreenTarget::file, ""},
+      {"sub/new.ans", ScreenTarget::file, ""},
+      {"link.ans", ScreenTarget::file, ""},
+      {"missing/new.ans", ScreenTarget::refused, "No such file or directory"},
+      {"plain/new.ans", ScreenTarget::refused, "Not a directory"},
+      {"sub", ScreenTarget::unfit, "is a directory"},
+      {"shut/new.ans", root ? ScreenTarget::file : ScreenTarget::refused, "may not be written: Permission denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
-    EXPECT_EQ(c.accepted ? ScreenTarget::file : ScreenTarget::refused, files_.check_screen(path(c.name), error))
-        << error;
-    if (c.accepted) {
+    const bool accepted = c.target == ScreenTarget::file;
+    EXPECT_EQ(c.target, files_.check_screen(path(c.name), error)) << error;
+    if (accepted) {
       EXPECT_TRUE(files_.create_screen(path(c.name), error)) << "check and create disagree: " << error;
     } else {
       EXPECT_NE(std::string::npos, error.find(c.reason)) << error;

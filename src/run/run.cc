@@ -74,13 +74,13 @@ void add_text_warnings(const Settings& settings, const ScreenTexts& texts, const
   const Text config(config_file_name);
   add(config, title_mark_warning(settings));
   add(config, too_wide_warning(title_label(), texts.title.text));
-  add(config, title_utf8_warning(settings, utf8_to_cp437_hint));
+  add(config, title_utf8_warning(settings, utf8_to_cp437_command(config_file_name)));
   add(config, line_break_warning(title_label(), texts.title.text));
   if (!settings.mono_file.empty()) add(config, line_break_warning(config_value_label(5), settings.mono_first_line));
   const Text& data = settings.data_file;
   add(data, line_mark_warning(line_number, chosen_line));
   add(data, too_wide_warning(line_label(line_number), chosen_line));
-  add(data, line_utf8_warning(line_number, chosen_line, utf8_to_cp437_hint));
+  add(data, line_utf8_warning(line_number, chosen_line, utf8_to_cp437_command(settings.data_file)));
 }
 
 // The stages in their fixed order. `active_handler` is the failure handler

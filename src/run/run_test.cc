@@ -50,7 +50,8 @@ TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
        "LINEPIK.CFG ends after 1 of its 8 values"},
       {"LF line ends in the configuration", {{"LINEPIK.CFG", "Hello\nlines.dat\ns.ans\n"}},
        join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG"},
-       "LINEPIK.CFG ends after 1 of its 8 values: lines end in LF alone, which ends no line; convert it with unix2dos"},
+       "LINEPIK.CFG ends after 1 of its 8 values: lines end in LF alone, which ends no line; convert it with unix2dos "
+       "'LINEPIK.CFG'"},
       {"no screen file", {{"LINEPIK.CFG", config("", "", "nonsense")}}, join({"[colour 7]"}, no_screen_files),
        {"LINEPIK.CFG"},
        "no screen file is named: value 3 (ANSI screen file) and value 4 (MONO screen file) are both empty"},
@@ -256,11 +257,12 @@ TEST(Run, WarningsForLikelyMistakesChangeNothingElse) {
   const Case cases[] = {
       {"none", usual, numbered_lines(1000, 0), {}},
       {"LF line ends in the data file", usual, "one\ntwo\nthree\n",
-       {"lines.dat: the file is one line: its lines end in LF alone, which ends no line; convert it with unix2dos"}},
+       {"lines.dat: the file is one line: its lines end in LF alone, which ends no line; convert it with unix2dos "
+        "'lines.dat'"}},
       {"a stray LF in one line", usual, "one\r\ntw\no\r\n" + numbered_lines(998, 0),
-       {"lines.dat: some lines hold an LF that ends no line; convert the file with unix2dos"}},
+       {"lines.dat: some lines hold an LF that ends no line; convert the file with unix2dos 'lines.dat'"}},
       {"a CR straight after an LF", usual, "a\n\rb\r\n" + numbered_lines(999, 0),
-       {"lines.dat: some lines hold an LF that ends no line; convert the file with unix2dos"}},
+       {"lines.dat: some lines hold an LF that ends no line; convert the file with unix2dos 'lines.dat'"}},
       {"1,001 lines", usual, numbered_lines(1001, 0),
        {"lines.dat: the file holds 1001 lines; lines after line 1000 can never be drawn"}},
       {"40,000 lines", usual, numbered_lines(40000, 0),
@@ -271,20 +273,22 @@ TEST(Run, WarningsForLikelyMistakesChangeNothingElse) {
        {"lines.dat: the file holds 1001 lines; lines after line 1000 can never be drawn"}},
       {"LF line ends in the configuration",
        "Hello\r\nlines.dat\r\ns.ans\r\ns.txt\r\nfirst\nmore\r\nWorld\r\nb.white\r\ncyan\r\n",
-       numbered_lines(1000, 0), {"LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with unix2dos"}},
+       numbered_lines(1000, 0), {"LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with unix2dos 'LINEPIK.CFG'"}},
       {"a byte-order mark before the configuration", "\xEF\xBB\xBF" + usual, numbered_lines(1000, 0),
        {"LINEPIK.CFG: the title (values 1 and 6) begins with a UTF-8 byte-order mark: save the file without one"}},
       {"a UTF-8 title", config("s.ans", "s.txt", "b.white", "cyan", "Caf\xC3\xA9"), numbered_lines(1000, 0),
        {"LINEPIK.CFG: the title (values 1 and 6) is UTF-8, not code page 437: convert the file with iconv -f UTF-8 "
-        "-t CP437//TRANSLIT"}},
+        "-t CP437//TRANSLIT 'LINEPIK.CFG' > 'LINEPIK.CFG.cp437' && mv 'LINEPIK.CFG.cp437' 'LINEPIK.CFG'"}},
       {"a code page 437 title", config("s.ans", "s.txt", "b.white", "cyan", "Caf\x82"), numbered_lines(1000, 0), {}},
       {"UTF-8 lines", usual, utf8_lines(1000),
-       {"lines.dat: line 462 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT"}},
+       {"lines.dat: line 462 is UTF-8, not code page 437: convert the file with iconv "
+        "-f UTF-8 -t CP437//TRANSLIT 'lines.dat' > 'lines.dat.cp437' && mv 'lines.dat.cp437' 'lines.dat'"}},
       {"a byte-order mark before the line drawn", usual, "\xEF\xBB\xBFone\r\n",
        {"lines.dat: line 1 begins with a UTF-8 byte-order mark: save the file without one"}},
       {"a byte-order mark before a UTF-8 line", usual, "\xEF\xBB\xBF" + utf8_lines(1),
        {"lines.dat: line 1 begins with a UTF-8 byte-order mark: save the file without one",
-        "lines.dat: line 1 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT"}},
+        "lines.dat: line 1 is UTF-8, not code page 437: convert the file with iconv "
+        "-f UTF-8 -t CP437//TRANSLIT 'lines.dat' > 'lines.dat.cp437' && mv 'lines.dat.cp437' 'lines.dat'"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

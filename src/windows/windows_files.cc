@@ -354,7 +354,7 @@ std::string utf8_of(const std::wstring& wide) {
 // What create_screen would meet, only looked at: a name the system takes
 // for a device (NUL, COM1, with or without an extension) is that device,
 // which the run opens as create_screen does, with no right to read or write
-// it; a directory or a read-only file is refused, a name not there yet
+// it; a directory is no place for a screen, a read-only file is refused, a name not there yet
 // needs its folder, and the name and the temporary beside it must fit.
 ScreenTarget WindowsFiles::check_screen(const Text& name, std::string& error) {
   const std::wstring target = wide_name(name);
@@ -383,8 +383,8 @@ ScreenTarget WindowsFiles::check_screen(const Text& name, std::string& error) {
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      error = reason(ERROR_ACCESS_DENIED) + " (a folder)";
-      return ScreenTarget::refused;
+      error = "is a directory";
+      return ScreenTarget::unfit;
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       error = reason(ERROR_ACCESS_DENIED) + " (a read-only file)";

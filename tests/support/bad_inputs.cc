@@ -64,7 +64,7 @@ std::vector<BadInput> bad_inputs_of_every_platform() {
       {"LF-only line ends make one line", [lf_only](const fs::path& d) { put(d / "lines.dat", lf_only); },
        both_finished, 0,
        "linepik: warning: lines.dat: the file is one line: its lines end in LF alone, which ends no line; convert it "
-       "with unix2dos\n",
+       "with unix2dos 'lines.dat'\n",
        {{"screen.ans", ansi_screen(std::string(32, ' ') + lf_only)},
         {"screen.txt", mono_screen(std::string(32, ' ') + lf_only)}}},
       // The screens.
