@@ -165,6 +165,24 @@ inline std::vector<CheckCase> check_cases() {
         "make its directory, or let this user write it",
         summary(1, 0)},
        "", 1},
+      {"a screen named as the data file",
+       {{"LINEPIK.CFG", cfg({"T", "LINES.DAT", "S.ANS", "LINES.DAT", "", "R", "red", "red"})}, {"LINES.DAT", data}},
+       {}, {},
+       {"LINEPIK.CFG:4: error: value 4 (MONO screen file) LINES.DAT leads to the same file as value 2 (data file) "
+        "LINES.DAT: a screen written there would replace it, and every later run would fail; name another file for "
+        "the screen; a run refuses it and fails there",
+        summary(1, 0)},
+       "", 1},
+#ifdef _WIN32
+      {"a screen named as LINEPIK.CFG in another case",
+       {{"LINEPIK.CFG", cfg({"T", "LINES.DAT", "linepik.cfg", "", "", "R", "red", "red"})}, {"LINES.DAT", data}},
+       {}, {},
+       {"LINEPIK.CFG:3: error: value 3 (ANSI screen file) linepik.cfg leads to LINEPIK.CFG, which holds the values: a "
+        "screen written there would replace it, and every later run would fail; name another file for the screen; a "
+        "run refuses it and fails there",
+        summary(1, 0)},
+       "", 1},
+#endif
       {"a directory named as a screen",
        {{"LINEPIK.CFG", cfg({"T", "LINES.DAT", "sub", "", "", "R", "red", "red"})}, {"LINES.DAT", data}}, {"sub"}, {},
        {"LINEPIK.CFG:3: error: value 3 (ANSI screen file) sub is a directory; name a file for the screen",

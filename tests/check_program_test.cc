@@ -78,5 +78,53 @@ TEST(CheckProgram, ScreensARunCannotKeep) {
   }
 }
 
+// A screen that leads to LINEPIK.CFG or the data file by a link is
+// refused by the run, which exits 1 and leaves both as they were, and
+// reported by the checker on its value's line. A screen named like the
+// other screen stays allowed. (A second name of a file, which root refuses
+// to read at all, is told apart as well: see the run's unit tests.)
+TEST(CheckProgram, AScreenOverWhatARunReadsIsRefusedByBoth) {
+  const std::string data = "one\r\n";
+  const std::string advice =
+      ": a screen written there would replace it, and every later run would fail; name another file for the screen";
+  const struct {
+    const char* what;
+    std::string ansi;
+    std::string mono;
+    std::string err;  // the checker's, also the run's cause but for the line and the checker's tail
+    std::size_t line;
+  } cases[] = {
+      {"a link to the data file", "S.ANS", "data.lnk",
+       "value 4 (MONO screen file) data.lnk leads to the same file as value 2 (data file) LINES.DAT" + advice, 4},
+      {"a link to LINEPIK.CFG", "cfg.lnk", "", "value 3 (ANSI screen file) cfg.lnk leads to LINEPIK.CFG, "
+                                                     "which holds the values" + advice, 3},
+      {"the screen named like the other", "SAME", "SAME", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string values = cfg({"T", "LINES.DAT", c.ansi, c.mono, "", "R", "red", "red"});
+    dir.write("LINEPIK.CFG", values);
+    dir.write("LINES.DAT", data);
+    fs::create_symlink("LINES.DAT", dir.path / "data.lnk");
+    fs::create_symlink("LINEPIK.CFG", dir.path / "cfg.lnk");
+    const ProgramRun checked = run_linepik_check(dir.path, {});
+    const ProgramRun run = run_linepik(dir.path);
+    if (c.err.empty()) {
+      EXPECT_EQ(0, checked.status) << checked.err;
+      EXPECT_EQ(0, run.status) << run.err;
+      continue;
+    }
+    EXPECT_EQ(1, checked.status);
+    EXPECT_EQ("LINEPIK.CFG:" + std::to_string(c.line) + ": error: " + c.err + "; a run refuses it and fails there\n" +
+                  summary(1, 0) + "\n",
+              checked.err);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("linepik: " + c.err + "\n", run.err);
+    EXPECT_EQ(values, dir.read("LINEPIK.CFG"));
+    EXPECT_EQ(data, dir.read("LINES.DAT"));
+  }
+}
+
 }  // namespace
 }  // namespace linepik::testing

@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/text_checks.h"
 #include "config/colour.h"
+#include "config/screen_inputs.h"
 #include "screens/prepare_text.h"
 
 namespace linepik {
@@ -367,12 +368,18 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
 
 void check_screens(Files& files, CheckResult& result, Findings& findings) {
   const ConfigValues& values = result.config;
+  const RunInputs inputs{values.identity, files.identity_of(values.settings.data_file)};
   for (const std::size_t number : {std::size_t{3}, std::size_t{4}}) {
     const Text& name = config_value(values.settings, number);
     if (name.empty()) continue;
     const std::size_t line = values.sources[number - 1].line;
     const std::string screen = config_value_label(number) + " " + name;
     check_backslash(values, number, findings);
+    const std::string over_input = screen_over_input(files, values, number, inputs);
+    if (!over_input.empty()) {
+      findings.error("screen_is_input", config_name, line,
+                     over_input + comma_shift_note(values, number) + "; a run refuses it and fails there");
+    }
     std::string error;
     switch (files.check_screen(name, error)) {
       case ScreenTarget::file:

@@ -61,6 +61,7 @@ class PreviewFiles final : public Files {
     return std::make_unique<MemoryScreen>(screens.back().bytes);
   }
   ScreenTarget check_screen(const Text& name, std::string& error) override { return files_.check_screen(name, error); }
+  std::optional<FileIdentity> identity_of(const Text& name) override { return files_.identity_of(name); }
 
  private:
   class MemoryScreen final : public ScreenFile {

@@ -98,6 +98,7 @@ DataFile open_data_file(Files& files, const Text& name) {
   data.file = files.open_for_reading(name, error);
   if (!data.file) throw StageError("cannot open data file " + name + ": " + error);
   data.stamp = stamp_of(data);
+  data.identity = data.file->identity();
   return data;
 }
 

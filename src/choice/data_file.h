@@ -29,6 +29,7 @@ struct DataFile {
   Text name;
   std::unique_ptr<InputFile> file;
   FileStamp stamp;  // when it was opened
+  std::optional<FileIdentity> identity;  // the file opened
   // Where count_lines' parts began: read_line_at starts at the last one
   // before its line instead of at the start of the file.
   std::vector<LineMark> marks;

@@ -53,6 +53,14 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// What tells one file from every other, whatever name leads to it: the
+// device and inode on POSIX, the volume and file index on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A regular file open for reading; closed when the handle goes.
 class InputFile {
  public:
@@ -67,6 +75,8 @@ class InputFile {
   // How many threads can read the file side by side to good effect: the
   // processors the process may run on. 1 keeps all reading on the caller.
   virtual std::size_t parallel_reads() { return 1; }
+  // The file held open; nullopt when the system cannot tell.
+  virtual std::optional<FileIdentity> identity() = 0;
 };
 
 // How long a screen waits for whatever holds its file (another writer's
@@ -125,6 +135,10 @@ class Files {
   // What create_screen would meet at `name` now, asked without creating,
   // opening for writing or changing anything.
   virtual ScreenTarget check_screen(const Text& name, std::string& error) = 0;
+  // The file `name` leads to now, its links followed, opened for neither
+  // reading nor writing; nullopt when there is none or the system cannot
+  // tell.
+  virtual std::optional<FileIdentity> identity_of(const Text& name) = 0;
 };
 
 struct TimeOfDay {

@@ -86,6 +86,7 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
   const auto file = files.open_for_reading(name, error);
   if (!file) throw StageError("cannot open " + name + ": " + error);
   values.opened = true;
+  values.identity = file->identity();
   ByteReader reader = make_byte_reader(*file, name, 512);
 
   FieldPlace place;

@@ -35,6 +35,7 @@ struct ConfigValues {
   std::size_t values_read = 0;
   std::size_t last_line = 0;  // where reading stopped: the last value's line, or a value too long
   bool lone_lf_dropped = false;
+  std::optional<FileIdentity> identity;  // of the file read, once opened
 };
 
 // The value, from 1 to 8, as Settings holds it.

@@ -11,6 +11,13 @@ std::unique_ptr<InputFile> PosixFiles::open_for_reading(const Text& name, std::s
   return open_input_file(name, trusted_directories_, error);
 }
 
+// Only looked at: stat opens nothing, and follows links as an open does.
+std::optional<FileIdentity> PosixFiles::identity_of(const Text& name) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) return std::nullopt;
+  return file_identity(status);
+}
+
 std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::string& error) {
   return create_screen_file(name, swept_directories_, error, calls_);
 }

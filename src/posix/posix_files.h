@@ -15,6 +15,7 @@ class PosixFiles final : public Files {
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
   ScreenTarget check_screen(const Text& name, std::string& error) override;
+  std::optional<FileIdentity> identity_of(const Text& name) override;
 
  private:
   // A run looks at a directory it meets twice only once: see walk_path

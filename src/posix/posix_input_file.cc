@@ -33,6 +33,12 @@ class PosixInputFile final : public InputFile {
 
   std::size_t parallel_reads() override { return processors_available(); }
 
+  std::optional<FileIdentity> identity() override {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) return std::nullopt;
+    return file_identity(status);
+  }
+
   std::optional<FileStamp> stamp(std::string& error) override {
     struct stat status {};
     if (::fstat(fd_.get(), &status) != 0) {
@@ -47,6 +53,10 @@ class PosixInputFile final : public InputFile {
 };
 
 }  // namespace
+
+FileIdentity file_identity(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
 
 // Reading blocks on a FIFO without a writer and never ends on most devices,
 // so only regular files are read. O_NONBLOCK keeps the open itself from

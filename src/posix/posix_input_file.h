@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -11,5 +13,8 @@ namespace linepik {
 // A regular file opened for reading; null, with the system's reason in
 // `error`, for anything else. `trusted`: see walk_path.
 std::unique_ptr<InputFile> open_input_file(const Text& name, SeenDirectories& trusted, std::string& error);
+
+// The device and inode of a file's status.
+FileIdentity file_identity(const struct stat& status);
 
 }  // namespace linepik

@@ -13,6 +13,7 @@
 #include "common/text_checks.h"
 #include "config/colour.h"
 #include "config/read_settings.h"
+#include "config/screen_inputs.h"
 #include "run/banner.h"
 #include "run/memory_reserve.h"
 #include "run/palette.h"
@@ -45,8 +46,10 @@ ScreenText prepare_or_explain(const Text& raw, const std::string& cause) {
   }
 }
 
-// The chosen line and the likely mistakes the data file shows.
-Text choose_line(const Platform& platform, const ConfigValues& values, Warnings& warnings, std::int16_t& line_number) {
+// The chosen line and the likely mistakes the data file shows; `data` the
+// file it was read from.
+Text choose_line(const Platform& platform, const ConfigValues& values, Warnings& warnings, std::int16_t& line_number,
+                 std::optional<FileIdentity>& identity) {
   const Text& name = values.settings.data_file;
   DataFile data = [&] {
     try {
@@ -55,6 +58,7 @@ Text choose_line(const Platform& platform, const ConfigValues& values, Warnings&
       throw StageError(error.what() + comma_shift_note(values, 2), error.kind);
     }
   }();
+  identity = data.identity;
   const LineCount count = count_lines(data);
   if (count.lines == 0) throw StageError(name + " holds no line");
   add_count_warnings(name, count, warnings);
@@ -104,7 +108,8 @@ void run_stages(const Platform& platform, std::optional<Failure>& active_handler
   // From here to the very end every failure is a data-file failure.
   active_handler = Failure::data_unreadable;
   std::int16_t line_number = 0;
-  const Text chosen_line = choose_line(platform, values, warnings, line_number);
+  RunInputs inputs{values.identity, std::nullopt};
+  const Text chosen_line = choose_line(platform, values, warnings, line_number, inputs.data);
 
   const ScreenTexts texts{
       prepare_or_explain(assemble_title(settings.title_left, settings.title_right),
@@ -118,12 +123,20 @@ void run_stages(const Platform& platform, std::optional<Failure>& active_handler
   // place: said after a later failure too.
   screen_warnings_from = warnings.size();
   console.pause_seconds(1);
+  // A screen never takes the place of what the run read: the next run
+  // would find its values or its lines gone.
+  const auto refuse_over_input = [&](std::size_t number) {
+    const std::string cause = screen_over_input(files, values, number, inputs);
+    if (!cause.empty()) throw StageError(cause);
+  };
   if (!settings.ansi_file.empty()) {
+    refuse_over_input(3);
     write_ansi_screen(files, settings, texts, colours, warnings);
     show_ansi_finished(console);
   }
   console.pause_seconds(2);
   if (!settings.mono_file.empty()) {
+    refuse_over_input(4);
     write_mono_screen(files, settings, texts, warnings);
     show_mono_finished(console);
   }

@@ -354,6 +354,52 @@ TEST(Run, SameFileForBothScreensEndsAsTheMonoScreen) {
   EXPECT_EQ(fake.files.contents["same"].find('\x1b'), std::string::npos);
 }
 
+// A screen that leads to what the run read, by its name or by another
+// name of the same file, is refused before anything is written there: its
+// stage fails with the data-file message, and the input stays as it was.
+// A screen before it is written; none after it.
+TEST(Run, AScreenOverWhatTheRunReadIsRefused) {
+  const std::string data = "A line\r\n";
+  const std::string cfg_cause =
+      " leads to LINEPIK.CFG, which holds the values: a screen written there would replace it, and every later run "
+      "would fail; name another file for the screen";
+  const std::string data_cause =
+      " leads to the same file as value 2 (data file) lines.dat: a screen written there would replace it, and every "
+      "later run would fail; name another file for the screen";
+  const struct {
+    const char* what;
+    std::string ansi;
+    std::string mono;
+    std::map<std::string, std::string> same_file;
+    std::string cause;
+    bool ansi_written;
+  } cases[] = {
+      {"the ANSI screen named LINEPIK.CFG", "LINEPIK.CFG", "s.txt", {}, "value 3 (ANSI screen file) LINEPIK.CFG" + cfg_cause,
+       false},
+      {"the ANSI screen named as the data file", "lines.dat", "s.txt", {}, "value 3 (ANSI screen file) lines.dat" + data_cause,
+       false},
+      {"the MONO screen a link to the data file", "s.ans", "link.txt", {{"link.txt", "lines.dat"}},
+       "value 4 (MONO screen file) link.txt" + data_cause, true},
+      {"the ANSI screen another name of LINEPIK.CFG", "linepik.cfg", "", {{"linepik.cfg", "LINEPIK.CFG"}},
+       "value 3 (ANSI screen file) linepik.cfg" + cfg_cause, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    const std::string cfg = config(c.ansi, c.mono);
+    fake.files.contents = {{"LINEPIK.CFG", cfg}, {"lines.dat", data}};
+    for (const auto& [name, file] : c.same_file) fake.files.same_file[name] = file;
+    EXPECT_EQ(RunResult::failed, run(fake.platform()));
+    EXPECT_EQ(Names{c.cause}, fake.diagnostics.lines);
+    const Events before = c.ansi_written ? join(join({"[colour 7]", "[pause 1]"}, ansi_finished), {"[pause 2]"})
+                                         : Events{"[colour 7]", "[pause 1]"};
+    EXPECT_EQ(join(before, data_unreadable), fake.console.after_banner());
+    EXPECT_EQ(cfg, fake.files.contents["LINEPIK.CFG"]);
+    EXPECT_EQ(data, fake.files.contents["lines.dat"]);
+    EXPECT_EQ(c.ansi_written, fake.files.contents.count("s.ans") == 1);
+  }
+}
+
 TEST(Run, AFailedScreenLeavesTheOldScreensAndStopsTheRun) {
   {
     SCOPED_TRACE("ANSI screen fails: no MONO screen, message in white");

@@ -57,6 +57,14 @@ class Handle {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The volume and the file's index on it: one file, whatever name or case
+// of it was opened.
+std::optional<FileIdentity> identity_of_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 class WindowsInputFile final : public InputFile {
  public:
   explicit WindowsInputFile(HANDLE handle) : handle_(handle) {}
@@ -87,6 +95,8 @@ class WindowsInputFile final : public InputFile {
     const auto ticks = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
     return FileStamp{size, static_cast<std::int64_t>(ticks) * 100};  // 100-ns ticks
   }
+
+  std::optional<FileIdentity> identity() override { return identity_of_handle(handle_.get()); }
 
   // The processors this process may run on, as its affinity limits them.
   std::size_t parallel_reads() override {
@@ -248,6 +258,15 @@ LongForm long_form(const std::wstring& target) {
 std::wstring wide_name(const Text& name) {
   const std::u16string wide = cp437_to_utf16(std::string_view(name).substr(0, name.find('\0')));
   return std::wstring(wide.begin(), wide.end());
+}
+
+// Opened with no right to read or write it, as create_screen looks at an
+// old screen; a folder too, so that one is told apart.
+std::optional<FileIdentity> WindowsFiles::identity_of(const Text& name) {
+  Handle opened(::CreateFileW(wide_name(name).c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!opened.valid()) return std::nullopt;
+  return identity_of_handle(opened.get());
 }
 
 // Only files on a disk are read: a console, a pipe or a device would block

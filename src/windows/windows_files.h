@@ -18,6 +18,7 @@ class WindowsFiles final : public Files {
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
   ScreenTarget check_screen(const Text& name, std::string& error) override;
+  std::optional<FileIdentity> identity_of(const Text& name) override;
 
  private:
   Win32FileApi system_api_;

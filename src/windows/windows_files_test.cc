@@ -333,7 +333,9 @@ TEST_F(WindowsFilesTest, CheckScreenAgreesWithCreateAndCreatesNothing) {
   for (const auto& [name, accepted] : cases) {
     SCOPED_TRACE(name);
     error.clear();
-    EXPECT_EQ(accepted ? ScreenTarget::file : ScreenTarget::refused, files.check_screen(name, error)) << error;
+    // A folder is no place for a screen: name a file, not make a folder.
+    const ScreenTarget refusal = std::string(name) == "screens" ? ScreenTarget::unfit : ScreenTarget::refused;
+    EXPECT_EQ(accepted ? ScreenTarget::file : refusal, files.check_screen(name, error)) << error;
     EXPECT_EQ(accepted, error.empty()) << error;
   }
   EXPECT_EQ((std::vector<std::string>{"old.txt", "screens"}), names());

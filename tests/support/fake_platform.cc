@@ -61,6 +61,8 @@ class FakeInputFile final : public InputFile {
 
   std::size_t parallel_reads() override { return files_.parallel_reads; }
 
+  std::optional<FileIdentity> identity() override { return files_.identity_of_file(name_); }
+
   std::optional<FileStamp> stamp(std::string&) override {
     const auto version = files_.versions_.find(name_);
     return FileStamp{files_.contents.at(name_).size(), version == files_.versions_.end() ? 0 : version->second};
@@ -116,6 +118,18 @@ class FakeScreenFile final : public ScreenFile {
   std::string written_;
   bool open_ = true;
 };
+
+FileIdentity FakeFiles::identity_of_file(const std::string& name) {
+  const auto link = same_file.find(name);
+  const std::string& file = link == same_file.end() ? name : link->second;
+  return {0, identities_.try_emplace(file, identities_.size() + 1).first->second};
+}
+
+std::optional<FileIdentity> FakeFiles::identity_of(const Text& name) {
+  const auto link = same_file.find(name);
+  if (!contents.count(link == same_file.end() ? name : link->second)) return std::nullopt;
+  return identity_of_file(name);
+}
 
 void FakeFiles::rewrite(const std::string& name, const std::string& bytes) {
   contents[name] = bytes;

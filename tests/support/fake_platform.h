@@ -55,6 +55,9 @@ class FakeFiles final : public Files {
   std::map<std::string, std::size_t> read_error_at;  // reading at this offset fails
   std::size_t largest_read = 1 << 20;              // at most this many bytes per read call
   std::size_t parallel_reads = 1;                  // what every file opened says of itself
+  // A name that leads to the file of another name, as a link or a second
+  // name of a file does; every other name is a file of its own.
+  std::map<std::string, std::string> same_file;
   int open_now = 0;
   int most_open = 0;  // the most files open at one moment
 
@@ -64,11 +67,14 @@ class FakeFiles final : public Files {
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override;
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
   ScreenTarget check_screen(const Text& name, std::string& error) override;
+  std::optional<FileIdentity> identity_of(const Text& name) override;
 
  private:
   friend class FakeInputFile;
   friend class FakeScreenFile;
+  FileIdentity identity_of_file(const std::string& name);
   std::map<std::string, std::int64_t> versions_;
+  std::map<std::string, std::uint64_t> identities_;  // each file's number, given when first asked
   bool opens(const std::string& name, std::string& error);
   void closes() { --open_now; }
 };
