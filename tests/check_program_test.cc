@@ -126,5 +126,61 @@ TEST(CheckProgram, AScreenOverWhatARunReadsIsRefusedByBoth) {
   }
 }
 
+// Devices are judged by opening them as a run does, in a session with no
+// terminal as under cron: /dev/tty refuses. Nothing can be created on the
+// kernel's file systems. The process's own descriptors are the job's in a
+// run, whatever the checker's are: a warning says so, the same for one the
+// checker has open (its standard output, a pipe here) and one it has not.
+// Every error of the pass is reported, a blank line's and a screen's.
+TEST(CheckProgram, DevicesAreJudgedAsARunOpensThem) {
+  const auto screens_cfg = [](const std::string& ansi, const std::string& mono) {
+    return cfg({"T", "LINES.DAT", ansi, mono, "", "R", "red", "red"});
+  };
+  const std::string job = " of the job that starts the run, not the checker's: a run writes the screen to whatever "
+                          "the job holds open there (its output, a log) and keeps no file, and fails if the job has no "
+                          "descriptor ";
+  const CheckCase cases[] = {
+      {"/dev/tty with no terminal", {{"LINEPIK.CFG", screens_cfg("/dev/tty", "")}, {"LINES.DAT", "one\r\ntwo\r\n"}},
+       {}, {},
+       {"LINEPIK.CFG:3: error: value 3 (ANSI screen file) /dev/tty is a device that a run cannot open for writing: "
+        "{reason}: a run fails on it; name a file for the screen",
+        summary(1, 0)},
+       "", 1},
+      {"/dev/tty and a blank line, in one pass",
+       {{"LINEPIK.CFG", screens_cfg("S.ANS", "/dev/tty")}, {"LINES.DAT", "one\r\n \r\n"}}, {}, {},
+       {"LINES.DAT:2: error: line 2 is empty or only spaces: runs started in {reason} of the day draw it and fail; give "
+        "it a text or remove it",
+        "LINEPIK.CFG:4: error: value 4 (MONO screen file) /dev/tty is a device that a run cannot open for writing: "
+        "{reason}: a run fails on it; name a file for the screen",
+        summary(2, 0)},
+       "", 1},
+      {"a name on procfs", {{"LINEPIK.CFG", screens_cfg("/proc/S.TXT", "")}, {"LINES.DAT", "one\r\n"}}, {}, {},
+       {"LINEPIK.CFG:3: error: value 3 (ANSI screen file) /proc/S.TXT is on procfs, the kernel's, where a run can "
+        "create no file: a run fails on it; name a file for the screen",
+        summary(1, 0)},
+       "", 1},
+      {"a name on sysfs", {{"LINEPIK.CFG", screens_cfg("", "/sys/S.TXT")}, {"LINES.DAT", "one\r\n"}}, {}, {},
+       {"LINEPIK.CFG:4: error: value 4 (MONO screen file) /sys/S.TXT is on sysfs, the kernel's, where a run can "
+        "create no file: a run fails on it; name a file for the screen",
+        summary(1, 0)},
+       "", 1},
+      {"the checker's own standard output and a descriptor it has not",
+       {{"LINEPIK.CFG", screens_cfg("/dev/stdout", "/dev/fd/7")}, {"LINES.DAT", "one\r\n"}}, {}, {},
+       {"LINEPIK.CFG:3: warning: value 3 (ANSI screen file) /dev/stdout is descriptor 1" + job + "1 open for writing",
+        "LINEPIK.CFG:4: warning: value 4 (MONO screen file) /dev/fd/7 is descriptor 7" + job + "7 open for writing",
+        summary(0, 2)},
+       "", 0},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+    const ProgramRun run = run_linepik_check(dir.path, c.arguments, [] { ::setsid(); });
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(c.status, run.status) << run.err;
+    expect_reported(c, run.out, run.err);
+  }
+}
+
 }  // namespace
 }  // namespace linepik::testing

@@ -393,8 +393,20 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
                              .append(comma_shift_note(values, number)));
         break;
       case ScreenTarget::in_place:
-        findings.warning(config_name, line,
+        findings.warning("screen_in_place", config_name, line,
                          std::string(screen).append(" ").append(error).append(comma_shift_note(values, number)));
+        break;
+      case ScreenTarget::descriptor:
+        findings.warning("screen_descriptor", config_name, line,
+                         std::string(screen)
+                             .append(" is descriptor ")
+                             .append(error)
+                             .append(" of the job that starts the run, not the checker's: a run writes the screen to "
+                                     "whatever the job holds open there (its output, a log) and keeps no file, and "
+                                     "fails if the job has no descriptor ")
+                             .append(error)
+                             .append(" open for writing")
+                             .append(comma_shift_note(values, number)));
         break;
       case ScreenTarget::refused:
         findings.error("screen_refused", config_name, line,

@@ -116,6 +116,8 @@ class ScreenFile {
 enum class ScreenTarget {
   file,     // a file, or a name not there yet: the screen is kept there
   device,   // a device that takes the screen in place, keeping no file: `error` names it
+  descriptor,  // a descriptor of the process itself (/dev/stdout): what it is in the run
+               // is the job's, not the checker's; `error` is its number
   refused,  // create_screen refuses it now: its directory is missing or may not be
             // written, or the file may not be; `error` says why
   unfit,    // a run fails on it, or does unless another program reads it

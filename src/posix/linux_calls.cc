@@ -159,6 +159,23 @@ bool on_process_file_system(int directory) {
   return ::fstatfs(directory, &system) == 0 && static_cast<long>(system.f_type) == process_file_system;
 }
 
+std::string file_system_of_the_kernel(int directory) {
+  // The magic numbers of linux/magic.h.
+  static constexpr struct {
+    long type;
+    const char* name;
+  } kernel_systems[] = {
+      {0x9fa0, "procfs"},     {0x62656572, "sysfs"},   {0x27e0eb, "cgroup"},    {0x63677270, "cgroup2"},
+      {0x64626720, "debugfs"}, {0x74726163, "tracefs"}, {0x73636673, "securityfs"}, {0x6165676c, "pstore"},
+  };
+  struct statfs system {};
+  if (::fstatfs(directory, &system) != 0) return {};
+  for (const auto& kernel : kernel_systems) {
+    if (static_cast<long>(system.f_type) == kernel.type) return kernel.name;
+  }
+  return {};
+}
+
 int own_descriptor(int directory, const std::string& leaf) {
   int number = 0;
   for (const char c : leaf) {
@@ -178,6 +195,8 @@ int own_descriptor(int directory, const std::string& leaf) {
 bool on_process_file_system(int) { return false; }
 
 int own_descriptor(int, const std::string&) { return -1; }
+
+std::string file_system_of_the_kernel(int) { return {}; }
 
 #endif
 

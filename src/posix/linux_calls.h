@@ -90,4 +90,9 @@ bool is_mount_root(int at, const char* name, const struct stat& directory);
 // where the system cannot be asked.
 int reserve_space(int fd, off_t offset, off_t length);
 
+// The name of the kernel's file system that `directory` is on when it is
+// one where no file can be created (/proc, /sys and their kin), else
+// empty. Elsewhere empty.
+std::string file_system_of_the_kernel(int directory);
+
 }  // namespace linepik

@@ -1,7 +1,10 @@
 #include "posix/posix_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include "posix/descriptor.h"
+#include "posix/linux_calls.h"
 #include "posix/posix_input_file.h"
 #include "posix/posix_screen_file.h"
 
@@ -22,13 +25,30 @@ std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::str
   return create_screen_file(name, swept_directories_, error, calls_);
 }
 
-// Past what screen_could_be_written refuses, the kind of file the name
-// leads to, its links followed as a run's open follows them: a FIFO takes
-// a screen only while a program reads it (a run opens it without
-// blocking), a socket cannot be opened, /dev/full takes no byte, and other
-// devices, and a file that is a mount point of its own, are written in
-// place.
+// The process's own descriptors (/dev/stdout, /dev/fd/N) are the job's in
+// a run, whatever the checker's are; on the kernel's file systems no file
+// can be made, and what is there is the kernel's. Past what
+// screen_could_be_written refuses, the kind of file the name leads to, its links
+// followed as a run's open follows them: a FIFO takes a screen only while a
+// program reads it (a run opens it without blocking), a socket cannot be
+// opened, /dev/full takes no byte, a device is opened for writing as a run
+// opens it, writing nothing (/dev/tty of a process with no terminal
+// refuses), and devices, and a file that is a mount point of its own, are
+// written in place.
 ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
+  if (const auto path = walk_path(name, PathTrust::links, error)) {
+    const int own = own_descriptor(path->directory.get(), path->leaf);
+    if (own >= 0) {
+      error = std::to_string(own);
+      return ScreenTarget::descriptor;
+    }
+    const std::string kernel = file_system_of_the_kernel(path->directory.get());
+    if (!kernel.empty()) {
+      error = "is on " + kernel + ", the kernel's, where a run can create no file: a run fails on it";
+      return ScreenTarget::unfit;
+    }
+  }
+  error.clear();
   struct stat status {};
   if (!screen_could_be_written(name, error)) {
     // A directory is no place for a screen, whoever may write it.
@@ -54,6 +74,11 @@ ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
     return ScreenTarget::unfit;
   }
   if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+    const Descriptor opened(::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (opened.get() < 0) {
+      error = "is a device that a run cannot open for writing: " + system_reason() + ": a run fails on it";
+      return ScreenTarget::unfit;
+    }
     error = S_ISCHR(status.st_mode) ? "a character device" : "a block device";
     return ScreenTarget::device;
   }

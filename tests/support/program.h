@@ -174,8 +174,11 @@ bool wait_for_event(Event event, std::chrono::seconds bound = std::chrono::secon
 }
 
 #ifdef LINEPIK_CHECK_BINARY
-// Runs build/linepik-check as run_linepik runs linepik, with `arguments`.
-inline ProgramRun run_linepik_check(const fs::path& directory, const std::vector<std::string>& arguments) {
+// Runs build/linepik-check as run_linepik runs linepik, with `arguments`;
+// `prelude`, when given, runs in the child before exec.
+template <typename Prelude = void (*)()>
+ProgramRun run_linepik_check(const fs::path& directory, const std::vector<std::string>& arguments,
+                             Prelude prelude = [] {}) {
   // Every word is made before the fork: the child only execs.
   std::vector<const char*> words;
   for (std::size_t k = 0; emulator_words[k]; ++k) words.push_back(emulator_words[k]);
@@ -184,7 +187,10 @@ inline ProgramRun run_linepik_check(const fs::path& directory, const std::vector
   for (const std::string& argument : arguments) words.push_back(argument.c_str());
   words.push_back(nullptr);
   const char* const program = emulated ? words[0] : LINEPIK_CHECK_BINARY;
-  return run_child(directory, [&] { ::execv(program, const_cast<char* const*>(words.data())); });
+  return run_child(directory, [&] {
+    prelude();
+    ::execv(program, const_cast<char* const*>(words.data()));
+  });
 }
 #endif
 
