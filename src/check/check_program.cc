@@ -15,6 +15,7 @@
 #include "common/cp437.h"
 #include "common/failure.h"
 #include "common/log_text.h"
+#include "common/text_checks.h"
 #include "screens/prepare_text.h"
 #include "screens/screen_files.h"
 
@@ -153,13 +154,6 @@ void show_spread(const CheckSeam& seam, const CheckResult& result, const TimeOfD
            " for the clock to move on before a draw fits";
   }
   seam.output.write_out(out + "\n");
-}
-
-// A name as one word of the shell, whatever bytes it holds.
-std::string shell_word(const std::string& text) {
-  std::string word = "'";
-  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
 }
 
 // A check as root of a job of another user gives root's refusals, which

@@ -37,14 +37,13 @@ bool is_multibyte_utf8(std::string_view text) {
   return multibyte;
 }
 
-namespace {
-
-// A name as one word of the shell, whatever bytes it holds.
 std::string shell_word(std::string_view text) {
   std::string word = "'";
   for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return word + "'";
 }
+
+namespace {
 
 // `from` to code page 437 through a new file beside it.
 std::string iconv_command(std::string_view file, std::string_view from) {

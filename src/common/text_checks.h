@@ -16,6 +16,8 @@ bool is_multibyte_utf8(std::string_view text);
 // itself), so that a command cut short, or run twice, loses nothing; a
 // file read and written by one redirection would be emptied first.
 std::string utf8_to_cp437_command(std::string_view file);
+// A name as one word of the shell, whatever bytes it holds.
+std::string shell_word(std::string_view text);
 std::string lf_to_crlf_command(std::string_view file);
 // `encoding` as utf16_encoding gives it.
 std::string utf16_to_cp437_command(std::string_view file, std::string_view encoding);
