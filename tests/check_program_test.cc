@@ -170,6 +170,11 @@ TEST(CheckProgram, DevicesAreJudgedAsARunOpensThem) {
         "LINEPIK.CFG:4: warning: value 4 (MONO screen file) /dev/fd/7 is descriptor 7" + job + "7 open for writing",
         summary(0, 2)},
        "", 0},
+      {"descriptor 0, by its name on procfs",
+       {{"LINEPIK.CFG", screens_cfg("/proc/self/fd/0", "")}, {"LINES.DAT", "one\r\n"}}, {}, {},
+       {"LINEPIK.CFG:3: warning: value 3 (ANSI screen file) /proc/self/fd/0 is descriptor 0" + job + "0 open for writing",
+        summary(0, 1)},
+       "", 0},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.what);
