@@ -23,6 +23,36 @@ TEST(Program, WritesBothScreensAndTellsSo) {
   EXPECT_EQ(mono_screen(line), dir.read("screen.txt"));
 }
 
+// A run whose clock is set back and forth (the tests' own preloaded clock,
+// whose sleeps take no time): it ends once its waits for a new time have
+// slept the bound, says why, and leaves the old screens.
+TEST(Program, AClockSetBackAndForthEndsTheRun) {
+  if (std::string(LINEPIK_CLOCK_SHIM).empty()) {
+    GTEST_SKIP() << "the preloaded clock goes only into a dynamic, native program without sanitizers";
+  }
+  for (const char* clock : {"alternate", "step-back"}) {
+    SCOPED_TRACE(clock);
+    TempDir dir;
+    dir.write("LINEPIK.CFG", usual_config);
+    dir.write("lines.dat", "A line\r\n");  // no attempt at these times fits it
+    dir.write("screen.ans", "old ansi");
+    const ProgramRun run = run_linepik(dir.path, [clock] {
+      ::setenv("TZ", "UTC", 1);
+      ::setenv("LINEPIK_SHIM_CLOCK", clock, 1);
+      ::setenv("LD_PRELOAD", LINEPIK_CLOCK_SHIM, 1);
+    });
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(plain_banner + data_failure, run.out);
+    EXPECT_EQ(
+        "linepik: the system clock stood still or went back for 10 s, so no line could be drawn: check that the "
+        "clock runs (its time source, or the clock of the virtual machine or container)\n",
+        run.err);
+    EXPECT_EQ("old ansi", dir.read("screen.ans"));
+    EXPECT_FALSE(fs::exists(dir.path / "screen.txt"));
+  }
+}
+
 TEST(Program, WithoutConfigurationSaysSoAndTouchesNothing) {
   TempDir dir;
   const ProgramRun run = run_linepik(dir.path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -17,9 +18,17 @@ struct RandomGenerator {
 
 inline constexpr std::uint32_t generator_modulus = 1u << 24;
 
-// How long a draw waits for a clock that stands still to move on before the
-// run counts as failed: at one time value the draw can only repeat itself.
+// How long a draw waits, over all its waits, for the clock to show a time
+// it has not shown before the run counts as failed: at times it has met
+// the draw can only repeat itself.
 inline constexpr std::chrono::seconds clock_wait_bound{10};
+
+// The most pairs of reads a draw attempts at before the run counts as
+// failed. Each pair met for the first time is a fresh draw, and about one
+// in a thousand fits a one-line file; a draw whose clock moves on waits
+// before it meets two a hundredth. Only a clock that jumps about could
+// give this many and no line.
+inline constexpr std::size_t clock_pairs_bound = std::size_t{1} << 16;
 
 // Seconds since midnight in single precision, in steps of hundredths.
 float clock_time(const TimeOfDay& time);
@@ -55,13 +64,15 @@ bool candidate_fits(int candidate, std::int16_t line_count);
 // 0 to 10 taken from a raw number of 0 to 1,000, drawn again until it fits.
 // An attempt whose two reads give one time value depends only on that time
 // and the low 8 bits of the state, which run through a cycle of 256 steps,
-// two an attempt. Once an attempt repeats one made at that time (the 129th
-// at a clock that stands still), the draw sleeps between reads of the clock
-// until it shows another time, then goes on drawing. A clock whose sleep
-// moves it on one hundredth gives what a run does when its clock moves on
-// the moment the draw waits.
-// Throws StageError for a line_count below 1, where no draw could fit, and
-// when the clock has stood still for clock_wait_bound.
+// two an attempt. Once an attempt repeats one the draw made, at the same
+// two reads from the same low bits (the 129th at a clock that stands
+// still), the draw sleeps between reads of the clock until it shows a time
+// the draw has not read, then goes on drawing. A clock whose sleep moves
+// it on one hundredth gives what a run does when its clock moves on the
+// moment the draw waits.
+// Throws StageError for a line_count below 1, where no draw could fit;
+// when the draw's waits have slept clock_wait_bound in all; and when it
+// has attempted at more than clock_pairs_bound pairs of reads.
 std::int16_t choose_line_number(RandomGenerator& generator, Clock& clock, std::int16_t line_count);
 
 // What a run's draw gives when the clock stands still at `time` for the

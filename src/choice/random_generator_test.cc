@@ -20,6 +20,10 @@ FakeClock standing_clock(const TimeOfDay& time) {
   return clock;
 }
 
+constexpr const char* stood_still_or_went_back =
+    "the system clock stood still or went back for 10 s, so no line could be drawn: check that the clock runs (its "
+    "time source, or the clock of the virtual machine or container)";
+
 // The draw as the rules alone give it, attempt after attempt with no wait:
 // what every draw must still give while no attempt repeats.
 std::int16_t draw_without_waiting(RandomGenerator& generator, Clock& clock, std::int16_t line_count) {
@@ -171,7 +175,8 @@ TEST(ChooseLineNumber, ARepeatWaitsUntilTheClockMovesOnThenDrawsOn) {
   const Case cases[] = {
       {"one line from 06:00:00.00, ten hundredths where none fits", 1, 2160000, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
       {"12 lines from 06:00:00.16, two such hundredths", 12, 2160016, {3, 1}},
-      {"3 lines from 06:00:00.08, the clock moving at the last sleep the bound allows", 3, 2160008, {999, 1000}},
+      {"3 lines from 06:00:00.08, the clock moving at the last sleep the bound allows over both waits", 3, 2160008,
+       {999, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,7 +221,8 @@ TEST(ChooseLineNumber, AClockThatStandsStillForTheBoundFailsTheDraw) {
   const Case cases[] = {{std::chrono::milliseconds(10), 1000},
                         {std::chrono::milliseconds(16), 625},
                         {std::chrono::milliseconds(7), 1429},
-                        {std::chrono::milliseconds(3000), 4}};
+                        {std::chrono::milliseconds(3000), 4},
+                        {std::chrono::milliseconds(0), 10000}};  // counted a millisecond each
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sleep_span.count());
     FakeClock clock = standing_clock({6, 0, 0, 0});  // no attempt there fits 1 line
@@ -226,10 +232,7 @@ TEST(ChooseLineNumber, AClockThatStandsStillForTheBoundFailsTheDraw) {
       choose_line_number(generator, clock, 1);
       ADD_FAILURE() << "a line was drawn at a clock that stands still";
     } catch (const StageError& error) {
-      EXPECT_STREQ(
-          "the system clock stood still for 10 s, so no line could be drawn: check that the clock runs (its time "
-          "source, or the clock of the virtual machine or container)",
-          error.what());
+      EXPECT_STREQ(stood_still_or_went_back, error.what());
     }
     EXPECT_EQ(c.sleeps, clock.sleeps);
     EXPECT_EQ(258 + c.sleeps + 1, clock.reads) << "129 attempts, then a read before each sleep and after the last";
@@ -272,6 +275,116 @@ TEST(ChooseLineNumber, NoWaitWhileNoAttemptRepeats) {
     EXPECT_EQ(reference_clock.reads, clock.reads);
     EXPECT_EQ(0u, clock.sleeps);
   }
+}
+
+// A clock set back and forth among a few times of day: a draw that an
+// attempt at them fits is the draw of the rules alone, read for read;
+// one that none fits ends once its waits have slept the bound, however
+// the reads pair up (a clock of three times pairs them anew each attempt).
+TEST(ChooseLineNumber, AClockSetBackAndForthDrawsAsTheRulesOrEndsAtTheBound) {
+  struct Case {
+    std::vector<TimeOfDay> times;  // over and over
+    std::int16_t line_count;
+  };
+  std::vector<Case> cases = {{{{12, 0, 0, 0}, {11, 0, 0, 0}}, 1},
+                             {{{12, 0, 0, 0}, {11, 0, 0, 0}, {10, 0, 0, 0}}, 1}};
+  std::mt19937 random(31);
+  for (int pair = 0; pair < 200; ++pair) {
+    const std::int16_t line_count = std::array<std::int16_t, 3>{1, 5, 10}[random() % 3];
+    cases.push_back({{time_at(static_cast<int>(random() % hundredths_per_day)),
+                      time_at(static_cast<int>(random() % hundredths_per_day))},
+                     line_count});
+  }
+  int fitted = 0;
+  int ended = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(hundredths_of_day(c.times[0])) + " and " + std::to_string(hundredths_of_day(c.times[1])));
+    // Every attempt the script can give, by the rules alone.
+    FakeClock reference_clock;
+    reference_clock.times = c.times;
+    reference_clock.repeats_script = true;
+    RandomGenerator reference;
+    std::optional<int> line;
+    for (std::size_t k = 0; !line && k < 128 * c.times.size(); ++k) {
+      const int candidate = draw_attempt(reference, reference_clock).candidate;
+      if (candidate_fits(candidate, c.line_count)) line = candidate;
+    }
+    FakeClock clock = reference_clock;
+    clock.reads = 0;
+    RandomGenerator generator;
+    if (line) {
+      ++fitted;
+      EXPECT_EQ(*line, choose_line_number(generator, clock, c.line_count));
+      EXPECT_EQ(reference_clock.reads, clock.reads);
+      EXPECT_EQ(0u, clock.sleeps);
+    } else {
+      ++ended;
+      try {
+        choose_line_number(generator, clock, c.line_count);
+        ADD_FAILURE() << "a line was drawn that no attempt fits";
+      } catch (const StageError& error) {
+        EXPECT_STREQ(stood_still_or_went_back, error.what());
+      }
+      EXPECT_EQ(1000u, clock.sleeps);
+    }
+  }
+  EXPECT_GT(fitted, 20);
+  EXPECT_GT(ended, 20);
+}
+
+// A clock set back 50 ms every 50 ms: it shows five hundredths, none of
+// which fits a draw, one after another, then again. Each wait ends at the
+// next hundredth while it is new to the draw; the bound counts what every
+// wait slept, and ends the draw once the clock can show nothing new.
+TEST(ChooseLineNumber, AClockSteppedBackEndsAtTheBoundOverAllWaits) {
+  const int start = 2160000;  // 06:00:00.00: none of its ten hundredths fits one line
+  FakeClock clock = standing_clock(time_at(start));
+  clock.on_sleep = [&] { clock.times.push_back(time_at(start + static_cast<int>(clock.sleeps % 5))); };
+  RandomGenerator generator;
+  try {
+    choose_line_number(generator, clock, 1);
+    ADD_FAILURE() << "a line was drawn at times where none fits";
+  } catch (const StageError& error) {
+    EXPECT_STREQ(stood_still_or_went_back, error.what());
+  }
+  EXPECT_EQ(1000u, clock.sleeps);
+  EXPECT_EQ(5 * 258 + 4 * 2 + (1000 - 4) + 1, clock.reads)
+      << "129 attempts at each hundredth, a wait of one sleep for each of the next four, then the last wait";
+}
+
+// A clock that jumps about among times it never shows twice, each pair of
+// reads chosen so that the attempt misses a one-line file: the draw stops
+// at the bound on the pairs met.
+TEST(ChooseLineNumber, AClockThatJumpsAboutEndsAtThePairsBound) {
+  FakeClock clock;
+  clock.times.clear();
+  RandomGenerator script;  // follows the draw to choose each read
+  int next = 0;
+  while (clock.times.size() < 2 * (clock_pairs_bound + 1)) {
+    const RandomGenerator before = script;
+    for (int second = next + 1;; ++second) {
+      script = before;
+      FakeClock pair;
+      pair.times = {time_at(next), time_at(second)};
+      if (!candidate_fits(draw_attempt(script, pair).candidate, 1)) {
+        clock.times.insert(clock.times.end(), pair.times.begin(), pair.times.end());
+        next = second + 1;
+        break;
+      }
+    }
+  }
+  RandomGenerator generator;
+  try {
+    choose_line_number(generator, clock, 1);
+    ADD_FAILURE() << "a line was drawn where the clock made every attempt miss";
+  } catch (const StageError& error) {
+    EXPECT_STREQ(
+        "the system clock jumped about for 65536 pairs of reads, so no line could be drawn: check that the clock runs "
+        "(its time source, or the clock of the virtual machine or container)",
+        error.what());
+  }
+  EXPECT_EQ(2 * (clock_pairs_bound + 1), clock.reads);
+  EXPECT_EQ(0u, clock.sleeps);
 }
 
 TEST(DrawAtStandingClock, NoonDrawsLine462) {

@@ -109,8 +109,8 @@ TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
        "line 1 of lines.dat, the one drawn, is empty or only spaces"},
       {"a clock that stands still where no draw fits", {{"LINEPIK.CFG", config("s.ans", "s.txt")}, {"lines.dat", data}},
        join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG", "lines.dat"},
-       "the system clock stood still for 10 s, so no line could be drawn: check that the clock runs (its time "
-       "source, or the clock of the virtual machine or container)",
+       "the system clock stood still or went back for 10 s, so no line could be drawn: check that the clock runs "
+       "(its time source, or the clock of the virtual machine or container)",
        {}, TimeOfDay{6, 0, 0, 0}},
   };
   for (const auto& c : cases) {

@@ -178,10 +178,10 @@ ScreenTarget FakeFiles::check_screen(const Text& name, std::string& error) {
 TimeOfDay FakeClock::time_of_day() {
   if (on_read) on_read();
   if (reads < times.size()) return times[reads++];
-  if (stands_still) {
+  if (stands_still || repeats_script) {
     // A draw that spins on it fails the test rather than hang it.
-    if (++reads > 1'000'000) throw std::runtime_error("a million reads of a clock that stands still");
-    return times.back();
+    if (++reads > 1'000'000) throw std::runtime_error("a million reads of a clock that never moves on");
+    return repeats_script ? times[(reads - 1) % times.size()] : times.back();
   }
   // Past the script the clock moves on a hundredth a read, as a real one
   // would, so that a draw always comes to an end.

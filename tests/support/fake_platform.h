@@ -80,8 +80,10 @@ class FakeFiles final : public Files {
 };
 
 // Hands out the scripted times in order, then moves on from the last one
-// a hundredth of a second per read, or stays at it when it `stands_still`
-// (for a million reads: a draw that spins on it throws). `on_read`, when
+// a hundredth of a second per read, or stays at it when it `stands_still`,
+// or hands out the script again and again when it `repeats_script` (a
+// clock set back and forth); for a million reads, in either of these: a
+// draw that spins on it throws. `on_read`, when
 // set, runs before each read: the draw reads the clock between the data
 // file's two passes. A sleep takes no time: it counts, runs `on_sleep`
 // (where a test can move the clock on) and says it slept `sleep_span`.
@@ -89,6 +91,7 @@ class FakeClock final : public Clock {
  public:
   std::vector<TimeOfDay> times{{12, 0, 0, 0}};
   bool stands_still = false;
+  bool repeats_script = false;
   std::size_t reads = 0;
   std::function<void()> on_read;
   std::size_t sleeps = 0;
