@@ -9,6 +9,13 @@
 namespace linepik {
 namespace {
 
+// What a sleep of the stepping clock says it took, and so the waits a
+// draw has before its sleeps reach the bound and it fails, as a run's
+// does. No start of the day waits for more than 319 (a one-line file;
+// more lines fit sooner).
+constexpr std::chrono::milliseconds stepping_sleep{10};
+constexpr std::size_t waits_within_bound = clock_wait_bound / stepping_sleep;
+
 // Stands still at each time of day until slept on, then shows the next
 // hundredth: the run's draw at a clock that moves on the moment it waits.
 class SteppingClock final : public Clock {
@@ -18,7 +25,7 @@ class SteppingClock final : public Clock {
   std::chrono::milliseconds sleep_briefly() override {
     now_ = (now_ + 1) % hundredths_per_day;
     ++sleeps;
-    return std::chrono::milliseconds(10);
+    return stepping_sleep;
   }
   int sleeps = 0;
 
@@ -131,7 +138,7 @@ StartsDrawing draws_between(const TimeOfDay& from, const TimeOfDay& to, std::int
     ++drawing.starts;
     std::size_t waits = 0;
     std::int16_t line = 0;
-    while (waits < hundredths_per_day) {
+    while (waits <= waits_within_bound) {
       const int hundredths = start + static_cast<int>(waits);
       if ((line = draws.at(hundredths, seed_at(hundredths), waits)) != 0) break;
       ++waits;

@@ -10,7 +10,8 @@ namespace linepik {
 
 // What a run started at `start` draws, by the run's own draw, with a clock
 // that stands still at each time of day until the draw waits, and then
-// shows the next hundredth.
+// shows the next hundredth. Throws StageError where the run's draw would
+// fail: its waits reach the draw's bound.
 struct StartDraw {
   std::int16_t line = 0;
   int waited = 0;  // the hundredths passed before the one whose draw fitted
@@ -18,7 +19,8 @@ struct StartDraw {
 StartDraw draw_from(const TimeOfDay& start, std::int16_t line_count);
 
 // The draws of runs started at every hundredth from `from` to `to`, as
-// draw_from gives them.
+// draw_from gives them; a start whose draw would fail is in no line's
+// count.
 struct StartsDrawing {
   std::size_t starts = 0;
   std::size_t waited = 0;            // starts whose own hundredth fitted no draw
