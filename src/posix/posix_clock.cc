@@ -7,13 +7,17 @@
 
 namespace linepik {
 
+// Hundredths are cut, never rounded up: 0.999 s is still in its second.
+TimeOfDay time_of_day_at(const tm& local, long nanoseconds) {
+  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec % 60, static_cast<int>(nanoseconds / 10'000'000)};
+}
+
 TimeOfDay PosixClock::time_of_day() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   ::localtime_r(&now.tv_sec, &local);
-  // Hundredths are cut, never rounded up: 0.999 s is still in its second.
-  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec % 60, static_cast<int>(now.tv_nsec / 10'000'000)};
+  return time_of_day_at(local, now.tv_nsec);
 }
 
 // Counted as asked, not read from a clock: a faked time of day can freeze

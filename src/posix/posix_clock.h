@@ -1,10 +1,15 @@
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 
 #include "common/platform.h"
 
 namespace linepik {
+
+// The time of day of a local time and the nanoseconds into its second.
+TimeOfDay time_of_day_at(const tm& local, long nanoseconds);
 
 // The local time of day from the system clock.
 class PosixClock final : public Clock {

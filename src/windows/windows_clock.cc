@@ -4,12 +4,16 @@
 
 namespace linepik {
 
-// One read of the clock: the fields belong to the same instant. Hundredths
-// are cut, never rounded up, as on POSIX.
+// Hundredths are cut, never rounded up, as on POSIX.
+TimeOfDay time_of_day_at(const SYSTEMTIME& local) {
+  return TimeOfDay{local.wHour, local.wMinute, local.wSecond, local.wMilliseconds / 10};
+}
+
+// One read of the clock: the fields belong to the same instant.
 TimeOfDay WindowsClock::time_of_day() {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);
-  return TimeOfDay{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+  return time_of_day_at(now);
 }
 
 // Sleep rounds up to the timer's tick, often 15.6 ms, so the span is the
