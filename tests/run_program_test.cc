@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "support/program.h"
 
@@ -51,6 +52,31 @@ TEST(Program, AClockSetBackAndForthEndsTheRun) {
     EXPECT_EQ("old ansi", dir.read("screen.ans"));
     EXPECT_FALSE(fs::exists(dir.path / "screen.txt"));
   }
+}
+
+// A run whose clock is two hours ahead of the file system's (libfaketime):
+// another run's temporary, just made, stays; one three hours old by the
+// file system's clock goes.
+TEST(Program, AClockAheadOfTheFileSystemLeavesALiveRunsTemporary) {
+  if (std::string(LINEPIK_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime (Debian's faketime)";
+  if (LINEPIK_STATIC_PROGRAM || LINEPIK_EMULATED || LINEPIK_SANITIZED) {
+    GTEST_SKIP() << "libfaketime is preloaded only into a dynamic, native program without sanitizers";
+  }
+  TempDir dir;
+  dir.write("LINEPIK.CFG", usual_config);
+  dir.write("lines.dat", "A line\r\n");
+  dir.write(".linepik-4242-0000000a.tmp", "another run's, being written");
+  dir.write(".linepik-4242-0000000b.tmp", "a killed run's");
+  const timespec old{std::time(nullptr) - 3 * 3600, 0};
+  const timespec times[2] = {old, old};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, (dir.path / ".linepik-4242-0000000b.tmp").c_str(), times, 0));
+  const ProgramRun run = run_linepik(dir.path, [] {
+    ::setenv("FAKETIME", "+2h", 1);
+    ::setenv("LD_PRELOAD", LINEPIK_FAKETIME, 1);
+  });
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(fs::exists(dir.path / ".linepik-4242-0000000a.tmp"));
+  EXPECT_FALSE(fs::exists(dir.path / ".linepik-4242-0000000b.tmp"));
 }
 
 TEST(Program, WithoutConfigurationSaysSoAndTouchesNothing) {

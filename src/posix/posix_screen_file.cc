@@ -317,28 +317,32 @@ int create_temporary(ScreenCalls& calls, int directory, mode_t mode, std::string
   return -1;
 }
 
-// What runs that were killed left in a screen's directory: their
-// temporaries, removed an hour on, long after any run still writing one
-// has ended. Only a regular file of one link that belongs to the user
-// running goes; a link, a directory, or another user's file of that name
-// stays. Nothing here throws or fails the run.
+// What runs that were killed left in the directory `at`: their
+// temporaries, removed once an hour older than the run's own, just made,
+// `own`: long after any run still writing one has ended. Their ages are
+// the file system's own, the stamps it gave: a machine whose clock runs
+// ahead of it (a faked clock, a share's server behind) takes no live
+// run's temporary for a dead one. Only a regular file of one link that
+// belongs to the user running goes; a link, a directory, or another
+// user's file of that name stays. Nothing here throws or fails the run.
 constexpr time_t stale_after_seconds = std::chrono::seconds(stale_temporary_age).count();
 
-void remove_stale_temporaries(int at, const char* directory) {
-  const int fd = ::openat(at, directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void remove_stale_temporaries(int at, int own, ScreenCalls& calls) {
+  struct stat made {};
+  if (calls.look_at_descriptor(own, &made) != 0) return;
+  const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* entries = ::fdopendir(fd);
   if (entries == nullptr) {
     ::close(fd);
     return;
   }
-  const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(entries)) {
     if (!is_temporary_leaf(entry->d_name)) continue;
     struct stat status {};
-    if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (calls.look_at_name(fd, entry->d_name, &status) != 0) continue;
     if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid()) continue;
-    if (now - status.st_mtime < stale_after_seconds) continue;
+    if (made.st_mtime - status.st_mtime < stale_after_seconds) continue;
     ::unlinkat(fd, entry->d_name, 0);
   }
   ::closedir(entries);
@@ -359,10 +363,6 @@ std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct 
     return nullptr;
   }
   auto screen = std::make_unique<ReplacingScreen>(std::move(directory), path.leaf, old, wait, calls);
-  if (!swept.contains(path.directory_status)) {
-    swept.add(path.directory_status);
-    remove_stale_temporaries(screen->directory(), ".");
-  }
   std::string temporary;
   const int fd = create_temporary(calls, screen->directory(), old ? 0600 : 0666, temporary);
   if (fd < 0) {
@@ -371,6 +371,10 @@ std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct 
     return nullptr;
   }
   screen->own(fd, std::move(temporary));
+  if (!swept.contains(path.directory_status)) {
+    swept.add(path.directory_status);
+    remove_stale_temporaries(screen->directory(), fd, calls);
+  }
   return screen;
 }
 

@@ -487,6 +487,64 @@ TEST_F(PosixScreenFile, ReplacingRemovesOnlyTheUsersOwnOldTemporaries) {
   EXPECT_EQ("new", read("screen.txt"));
 }
 
+// Stamps as a file system whose clock is `skew` seconds off the machine's
+// gives them: every time it reports, shifted alike.
+struct SkewedStamps final : ScreenCalls {
+  time_t skew = 0;
+  int look_at_name(int directory, const char* name, struct stat* status) override {
+    return shifted(ScreenCalls::look_at_name(directory, name, status), status);
+  }
+  int look_at_descriptor(int fd, struct stat* status) override {
+    return shifted(ScreenCalls::look_at_descriptor(fd, status), status);
+  }
+  int shifted(int result, struct stat* status) const {
+    status->st_atim.tv_sec += skew;
+    status->st_mtim.tv_sec += skew;
+    status->st_ctim.tv_sec += skew;
+    return result;
+  }
+};
+
+// Temporaries are aged by the file system's stamps alone: the machine's
+// clock, ahead of the file system's or behind it, takes no live run's
+// temporary for a killed run's, and leaves none of a killed run's.
+TEST_F(PosixScreenFile, TemporariesAreAgedByTheFileSystemsClock) {
+  const struct {
+    const char* name;
+    int minutes_old;  // by the file system's clock
+    bool removed;
+  } leftovers[] = {
+      {".linepik-4242-0000000a.tmp", 0, false},  // another run's, being written
+      {".linepik-4242-0000000b.tmp", 59, false},
+      {".linepik-4242-0000000c.tmp", 61, true},
+      {".linepik-4242-0000000d.tmp", 600, true},
+  };
+  for (const time_t skew : {time_t{0}, time_t{-5 * 3600}, time_t{5 * 3600}, time_t{-30 * 24 * 3600}}) {
+    SCOPED_TRACE(skew);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    for (const auto& leftover : leftovers) {
+      const fs::path name = dir_ / leftover.name;
+      put(name, "left by another run");
+      const timespec when{std::time(nullptr) - std::time_t{leftover.minutes_old} * 60, 0};
+      const timespec times[2] = {when, when};
+      ASSERT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), times, 0)) << name;
+    }
+    SkewedStamps stamps;
+    stamps.skew = skew;
+    SeenDirectories swept;
+    std::string error;
+    auto screen = create_screen_file(path("screen.txt"), swept, error, stamps);
+    ASSERT_NE(nullptr, screen) << error;
+    ASSERT_TRUE(screen->write("new", error)) << error;
+    ASSERT_TRUE(screen->commit(error)) << error;
+    for (const auto& leftover : leftovers) {
+      SCOPED_TRACE(leftover.name);
+      EXPECT_EQ(leftover.removed, !fs::exists(dir_ / leftover.name));
+    }
+    EXPECT_EQ("new", read("screen.txt"));
+  }
+}
+
 // Whether the thread sleeps in the kernel's timer: the lock's retry is the
 // only sleep on the way to a screen.
 bool sleeping(pid_t thread) {
