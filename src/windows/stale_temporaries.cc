@@ -48,21 +48,27 @@ bool is_old_temporary_of(std::wstring_view name, const std::wstring& leaf) {
   return number(rest.substr(0, dash)) && number(rest.substr(dash + 1));
 }
 
-// Looked at through a handle that reads attributes only and opens a link
-// itself, not what it leads to.
-bool stale_file_of_one_link(const std::wstring& name, std::uint64_t now) {
+// Looked at through a handle that reads attributes only, which no sharing
+// mode refuses, and opens a link itself, not what it leads to.
+bool look_at(const std::wstring& name, BY_HANDLE_FILE_INFORMATION& info) {
   const HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
   const bool read = ::GetFileInformationByHandle(handle, &info) != 0;
   ::CloseHandle(handle);
+  return read;
+}
+
+// `now` is the last write of the run's own new temporary: the file
+// system's clock, which stamped the others too.
+bool stale_file_of_one_link(const std::wstring& name, std::uint64_t now) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!look_at(name, info)) return false;
   constexpr DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
   constexpr std::uint64_t age = std::chrono::duration_cast<std::chrono::nanoseconds>(stale_temporary_age).count() / 100;
   const std::uint64_t written = ticks(info.ftLastWriteTime);
-  return read && (info.dwFileAttributes & kept) == 0 && info.nNumberOfLinks == 1 && written <= now &&
-         now - written >= age;
+  return (info.dwFileAttributes & kept) == 0 && info.nNumberOfLinks == 1 && written <= now && now - written >= age;
 }
 
 class Search {
@@ -84,15 +90,15 @@ class Search {
 // `is_temporary` takes for a temporary's. Memory running short while names
 // are put together ends the sweep, not the run.
 template <typename IsTemporary>
-void remove_matching(FileApi& api, const std::wstring& folder, const std::wstring& head, const wchar_t* tail,
-                     IsTemporary is_temporary) noexcept {
+void remove_matching(FileApi& api, const std::wstring& folder, const std::wstring& own, const std::wstring& head,
+                     const wchar_t* tail, IsTemporary is_temporary) noexcept {
   try {
+    BY_HANDLE_FILE_INFORMATION made{};
+    if (!look_at(own, made)) return;
+    const std::uint64_t now = ticks(made.ftLastWriteTime);
     WIN32_FIND_DATAW found{};
     const Search search(folder + head + tail, found);
     if (search.get() == INVALID_HANDLE_VALUE) return;
-    FILETIME now_time{};
-    ::GetSystemTimeAsFileTime(&now_time);
-    const std::uint64_t now = ticks(now_time);
     do {
       if (!is_temporary(found.cFileName)) continue;
       const std::wstring name = folder + found.cFileName;
@@ -104,13 +110,14 @@ void remove_matching(FileApi& api, const std::wstring& folder, const std::wstrin
 
 }  // namespace
 
-void remove_stale_temporaries(FileApi& api, const std::wstring& folder) noexcept {
-  remove_matching(api, folder, {}, L".linepik-*.tmp",
+void remove_stale_temporaries(FileApi& api, const std::wstring& folder, const std::wstring& own) noexcept {
+  remove_matching(api, folder, own, {}, L".linepik-*.tmp",
                   [](const wchar_t* name) { return is_temporary_leaf(ascii(name)); });
 }
 
-void remove_stale_temporaries_of(FileApi& api, const std::wstring& folder, const std::wstring& leaf) noexcept {
-  remove_matching(api, folder, leaf, L".~*-*.tmp",
+void remove_stale_temporaries_of(FileApi& api, const std::wstring& folder, const std::wstring& leaf,
+                                 const std::wstring& own) noexcept {
+  remove_matching(api, folder, own, leaf, L".~*-*.tmp",
                   [&](const wchar_t* name) { return is_old_temporary_of(name, leaf); });
 }
 

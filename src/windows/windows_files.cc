@@ -159,6 +159,8 @@ class ReplacingScreenFile final : public ScreenFile {
   ReplacingScreenFile(const ReplacingScreenFile&) = delete;
   ReplacingScreenFile& operator=(const ReplacingScreenFile&) = delete;
 
+  const std::wstring& temporary() const { return temporary_; }
+
   bool write(std::string_view bytes, std::string& error) override { return write_all(handle_.get(), bytes, error); }
 
   // A screen must be on the disk when the run says it is finished.
@@ -290,7 +292,7 @@ std::unique_ptr<InputFile> WindowsFiles::open_for_reading(const Text& name, std:
 
 // An existing name that is no disk file (NUL, CON, a pipe) is written in
 // place; a disk file, or a name not there yet, is replaced whole, and what
-// killed runs left in its folder is removed first. A name the system
+// killed runs left in its folder is removed once its temporary is made. A name the system
 // refuses to replace (a read-only file, a directory) is refused here,
 // before anything is written. The old screen is looked at with no right to
 // read or write it, so that a display or another run holding it never
@@ -331,19 +333,21 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
     error = system_reason();
     return nullptr;
   }
-  if (std::none_of(swept_folders_.begin(), swept_folders_.end(),
-                   [&](const std::wstring& swept) { return same_folder(swept, form.folder); })) {
-    swept_folders_.push_back(form.folder);
-    remove_stale_temporaries(api_, form.folder);
-  }
-  remove_stale_temporaries_of(api_, form.folder, form.leaf);
   std::wstring temporary;
   const HANDLE handle = create_temporary(form.folder, temporary);
   if (handle == INVALID_HANDLE_VALUE) {
     error = system_reason();
     return nullptr;
   }
-  return std::make_unique<ReplacingScreenFile>(api_, handle, std::move(temporary), target);
+  auto screen = std::make_unique<ReplacingScreenFile>(api_, handle, std::move(temporary), target);
+  // The sweep ages what it finds against the temporary just made.
+  if (std::none_of(swept_folders_.begin(), swept_folders_.end(),
+                   [&](const std::wstring& swept) { return same_folder(swept, form.folder); })) {
+    swept_folders_.push_back(form.folder);
+    remove_stale_temporaries(api_, form.folder, screen->temporary());
+  }
+  remove_stale_temporaries_of(api_, form.folder, form.leaf, screen->temporary());
+  return screen;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/windows_file_age.h"
+#include "windows/stale_temporaries.h"
 #include "windows/windows_files.h"
 
 namespace linepik {
@@ -457,6 +458,46 @@ TEST_F(WindowsFilesTest, ReplacingRemovesOnlyTheUsersOwnOldTemporaries) {
   std::sort(in_screens.begin(), in_screens.end());
   EXPECT_EQ(left_in_screens, in_screens);
   EXPECT_EQ(left, names());
+}
+
+// Temporaries are aged by the file system's stamps alone, against the
+// last write of the run's own new temporary: however far the machine's
+// clock is from the one that stamped them, a live run's stays and a killed
+// run's goes.
+TEST_F(WindowsFilesTest, TemporariesAreAgedByTheFileSystemsClock) {
+  const struct {
+    const char* name;
+    int minutes_old;  // before the run's own, by the file system's clock
+    bool removed;
+  } leftovers[] = {
+      {".linepik-4242-0000000a.tmp", 0, false},  // another run's, being written
+      {".linepik-4242-0000000b.tmp", 59, false},
+      {".linepik-4242-0000000c.tmp", 61, true},
+      {".linepik-4242-0000000d.tmp", 600, true},
+      {"screen.txt.~4242-1.tmp", 0, false},
+      {"screen.txt.~4242-2.tmp", 61, true},
+  };
+  const std::wstring folder = fs::current_path().wstring() + L"\\";
+  const std::wstring own = folder + L".linepik-1-00000001.tmp";
+  Win32FileApi api;
+  // How far the file system's clock is behind the machine's, in minutes.
+  for (const int behind : {0, 5 * 60, -5 * 60, 30 * 24 * 60}) {
+    SCOPED_TRACE(behind);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    write(own, "the run's own, just made");
+    testing::make_minutes_old(own, behind);
+    for (const auto& leftover : leftovers) {
+      write(leftover.name, "left by another run");
+      testing::make_minutes_old(leftover.name, behind + leftover.minutes_old);
+    }
+    remove_stale_temporaries(api, folder, own);
+    remove_stale_temporaries_of(api, folder, L"screen.txt", own);
+    for (const auto& leftover : leftovers) {
+      SCOPED_TRACE(leftover.name);
+      EXPECT_EQ(leftover.removed, !fs::exists(leftover.name));
+    }
+    EXPECT_TRUE(fs::exists(own));
+  }
 }
 
 // The system's calls, refusing as Windows does a name of MAX_PATH
