@@ -67,7 +67,7 @@ TEST(Program, AClockAheadOfTheFileSystemLeavesALiveRunsTemporary) {
   dir.write("lines.dat", "A line\r\n");
   dir.write(".linepik-4242-0000000a.tmp", "another run's, being written");
   dir.write(".linepik-4242-0000000b.tmp", "a killed run's");
-  const timespec old{std::time(nullptr) - 3 * 3600, 0};
+  const timespec old{std::time(nullptr) - std::time_t{3} * 3600, 0};
   const timespec times[2] = {old, old};
   ASSERT_EQ(0, ::utimensat(AT_FDCWD, (dir.path / ".linepik-4242-0000000b.tmp").c_str(), times, 0));
   const ProgramRun run = run_linepik(dir.path, [] {

@@ -519,7 +519,8 @@ TEST_F(PosixScreenFile, TemporariesAreAgedByTheFileSystemsClock) {
       {".linepik-4242-0000000c.tmp", 61, true},
       {".linepik-4242-0000000d.tmp", 600, true},
   };
-  for (const time_t skew : {time_t{0}, time_t{-5 * 3600}, time_t{5 * 3600}, time_t{-30 * 24 * 3600}}) {
+  constexpr time_t hour = 3600;
+  for (const time_t skew : {time_t{0}, -5 * hour, 5 * hour, -30 * hour * 24}) {
     SCOPED_TRACE(skew);
     for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
     for (const auto& leftover : leftovers) {
