@@ -289,16 +289,18 @@ TEST(ChooseLineNumber, AClockSetBackAndForthDrawsAsTheRulesOrEndsAtTheBound) {
   std::vector<Case> cases = {{{{12, 0, 0, 0}, {11, 0, 0, 0}}, 1},
                              {{{12, 0, 0, 0}, {11, 0, 0, 0}, {10, 0, 0, 0}}, 1}};
   std::mt19937 random(31);
-  for (int pair = 0; pair < 200; ++pair) {
-    const std::int16_t line_count = std::array<std::int16_t, 3>{1, 5, 10}[random() % 3];
-    cases.push_back({{time_at(static_cast<int>(random() % hundredths_per_day)),
-                      time_at(static_cast<int>(random() % hundredths_per_day))},
-                     line_count});
+  for (int script = 0; script < 300; ++script) {
+    Case c{{}, std::array<std::int16_t, 3>{1, 5, 10}[random() % 3]};
+    for (int k = 0; k < 2 + script % 3; ++k) c.times.push_back(time_at(static_cast<int>(random() % hundredths_per_day)));
+    cases.push_back(c);
   }
   int fitted = 0;
   int ended = 0;
+  int ended_pairing_anew = 0;  // of three times
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(hundredths_of_day(c.times[0])) + " and " + std::to_string(hundredths_of_day(c.times[1])));
+    std::string times;
+    for (const TimeOfDay& time : c.times) times += " " + std::to_string(hundredths_of_day(time));
+    SCOPED_TRACE(std::to_string(c.line_count) + " lines at" + times);
     // Every attempt the script can give, by the rules alone.
     FakeClock reference_clock;
     reference_clock.times = c.times;
@@ -326,10 +328,12 @@ TEST(ChooseLineNumber, AClockSetBackAndForthDrawsAsTheRulesOrEndsAtTheBound) {
         EXPECT_STREQ(stood_still_or_went_back, error.what());
       }
       EXPECT_EQ(1000u, clock.sleeps);
+      if (c.times.size() == 3) ++ended_pairing_anew;
     }
   }
   EXPECT_GT(fitted, 20);
   EXPECT_GT(ended, 20);
+  EXPECT_GT(ended_pairing_anew, 10);
 }
 
 // A clock set back 50 ms every 50 ms: it shows five hundredths, none of
