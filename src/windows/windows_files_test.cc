@@ -471,6 +471,7 @@ TEST_F(WindowsFilesTest, TemporariesAreAgedByTheFileSystemsClock) {
     bool removed;
   } leftovers[] = {
       {".linepik-4242-0000000a.tmp", 0, false},  // another run's, being written
+      {".linepik-4242-0000000e.tmp", -1, false},  // one made after the run's own
       {".linepik-4242-0000000b.tmp", 59, false},
       {".linepik-4242-0000000c.tmp", 61, true},
       {".linepik-4242-0000000d.tmp", 600, true},
