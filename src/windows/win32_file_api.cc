@@ -1,14 +1,55 @@
 #include "windows/win32_file_api.h"
 
-#include <windows.h>
-
-#include <vector>
+#include <aclapi.h>
 
 namespace linepik {
 
-std::uint32_t Win32FileApi::move_replacing(const std::wstring& from, const std::wstring& to) {
-  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+HANDLE Win32FileApi::create_file(const std::wstring& name, std::uint32_t access, std::uint32_t share,
+                                 std::uint32_t disposition) {
+  return ::CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool Win32FileApi::flush(HANDLE handle) { return ::FlushFileBuffers(handle) != 0; }
+
+bool Win32FileApi::close(HANDLE handle) { return ::CloseHandle(handle) != 0; }
+
+std::uint32_t Win32FileApi::file_type(HANDLE handle) { return ::GetFileType(handle); }
+
+std::uint32_t Win32FileApi::move_file(const std::wstring& from, const std::wstring& to, std::uint32_t flags) {
+  if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return 0;
   return ::GetLastError();
+}
+
+std::vector<unsigned char> Win32FileApi::access_list_of(const std::wstring& name) {
+  DWORD size = 0;
+  ::GetFileSecurityW(name.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<unsigned char> descriptor(size);
+  if (size == 0 || !::GetFileSecurityW(name.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size)) {
+    descriptor.clear();
+  }
+  return descriptor;
+}
+
+// Set on the handle, so that the system takes the folder's inheritable
+// entries anew for an access list that was not protected from them.
+bool Win32FileApi::set_access_list(HANDLE handle, const std::vector<unsigned char>& descriptor) {
+  auto* const given = const_cast<unsigned char*>(descriptor.data());
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL list = nullptr;
+  if (descriptor.empty() || !::GetSecurityDescriptorControl(given, &control, &revision) ||
+      !::GetSecurityDescriptorDacl(given, &present, &list, &defaulted)) {
+    if (descriptor.empty()) ::SetLastError(ERROR_INVALID_SECURITY_DESCR);
+    return false;
+  }
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  const DWORD code = ::SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, present ? list : nullptr, nullptr);
+  ::SetLastError(code);
+  return code == ERROR_SUCCESS;
 }
 
 // Asking for the right to delete, while sharing everything: a handle of

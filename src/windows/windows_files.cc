@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
+#include <utility>
 
 #include "common/cp437.h"
 #include "common/temporary_name.h"
@@ -148,11 +150,12 @@ class DeviceScreenFile final : public ScreenFile {
 // stays.
 class ReplacingScreenFile final : public ScreenFile {
  public:
-  ReplacingScreenFile(FileApi& api, HANDLE handle, std::wstring temporary, std::wstring target)
-      : api_(api), handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  ReplacingScreenFile(FileApi& api, HANDLE handle, std::wstring temporary, std::wstring target, std::string note)
+      : api_(api), handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)),
+        note_(std::move(note)) {}
   ~ReplacingScreenFile() override {
     if (!committed_) {
-      if (handle_.valid()) handle_.close();
+      if (handle_ != INVALID_HANDLE_VALUE) api_.close(handle_);
       ::DeleteFileW(temporary_.c_str());
     }
   }
@@ -161,12 +164,15 @@ class ReplacingScreenFile final : public ScreenFile {
 
   const std::wstring& temporary() const { return temporary_; }
 
-  bool write(std::string_view bytes, std::string& error) override { return write_all(handle_.get(), bytes, error); }
+  bool write(std::string_view bytes, std::string& error) override { return write_all(handle_, bytes, error); }
 
   // A screen must be on the disk when the run says it is finished.
   bool commit(std::string& error) override {
-    if (!::FlushFileBuffers(handle_.get()) || !handle_.close()) {
-      error = system_reason();
+    const bool flushed = api_.flush(handle_);
+    const DWORD code = ::GetLastError();
+    const bool closed = api_.close(std::exchange(handle_, INVALID_HANDLE_VALUE));
+    if (!flushed || !closed) {
+      error = flushed ? system_reason() : reason(code);
       return false;
     }
     if (!put_in_place(api_, temporary_, target_, error)) return false;
@@ -174,11 +180,15 @@ class ReplacingScreenFile final : public ScreenFile {
     return true;
   }
 
+  // What of the old screen the new one could not keep.
+  std::string note() const { return note_; }
+
  private:
   FileApi& api_;
-  Handle handle_;
+  HANDLE handle_;
   std::wstring temporary_;
   std::wstring target_;
+  std::string note_;
   bool committed_ = false;
 };
 
@@ -189,17 +199,46 @@ bool refused_while_held(std::uint32_t code) {
 }
 
 // In the target's folder, so that the move stays within one volume; a name
-// of its own for each screen. `folder` is in the long form, so the name
-// may be longer than MAX_PATH when the target's is not.
-HANDLE create_temporary(const std::wstring& folder, std::wstring& temporary) {
+// of its own for each screen, never a file already there (another run's
+// temporary, or one planted to be renamed over the screen), and shared
+// with no one while it is written. `folder` is in the long form, so the
+// name may be longer than MAX_PATH when the target's is not.
+HANDLE create_temporary(FileApi& api, const std::wstring& folder, DWORD access, std::wstring& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string leaf = new_temporary_leaf(::GetCurrentProcessId());
     temporary = folder + std::wstring(leaf.begin(), leaf.end());
-    const HANDLE handle =
-        ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = api.create_file(temporary, access, 0, CREATE_NEW);
     if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return handle;
   }
   return INVALID_HANDLE_VALUE;
+}
+
+// What a replace keeps of the old screen, as the system's own replace
+// does: its access list (not its owner: the new file is the running
+// user's) and the attributes a user sets.
+struct OldScreen {
+  std::vector<unsigned char> access_list;  // empty: none to keep, or unread
+  DWORD attributes;
+};
+
+constexpr DWORD kept_attributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Given to the temporary before a byte is written, so that it is never
+// open to more than the old screen was. What could not be given, or
+// empty.
+std::string keep_old_screen(FileApi& api, HANDLE temporary, const OldScreen& old) {
+  std::string lost;
+  if (!old.access_list.empty() && !api.set_access_list(temporary, old.access_list)) {
+    lost = "access list (" + system_reason() + ")";
+  }
+  FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+  const DWORD attributes = old.attributes & kept_attributes;
+  basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+  if (!::SetFileInformationByHandle(temporary, FileBasicInfo, &basic, sizeof basic)) {
+    lost += (lost.empty() ? "" : " and ") + std::string("attributes (") + system_reason() + ")";
+  }
+  return lost;
 }
 
 bool same_folder(const std::wstring& one, const std::wstring& other) {
@@ -214,7 +253,8 @@ bool put_in_place(FileApi& api, const std::wstring& temporary, const std::wstrin
   const std::uint64_t start = api.milliseconds_now();
   std::uint64_t pause = 1;
   while (true) {
-    const std::uint32_t code = api.move_replacing(temporary, target);
+    // On the disk when the move returns, as the new screen's bytes are.
+    const std::uint32_t code = api.move_file(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (code == 0) return true;
     if (!refused_while_held(code)) {
       error = reason(code);
@@ -282,7 +322,7 @@ std::unique_ptr<InputFile> WindowsFiles::open_for_reading(const Text& name, std:
   }
   auto file = std::make_unique<WindowsInputFile>(handle);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+  if (api_.file_type(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     error = "not a regular file";
     return nullptr;
@@ -299,9 +339,11 @@ std::unique_ptr<InputFile> WindowsFiles::open_for_reading(const Text& name, std:
 // makes this step fail.
 std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::string& error) {
   const std::wstring target = wide_name(name);
+  std::optional<OldScreen> old;
+  std::string lost;  // what of the old screen is not kept
   Handle existing(::CreateFileW(target.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (existing.valid()) {
-    if (::GetFileType(existing.get()) != FILE_TYPE_DISK) {
+    if (api_.file_type(existing.get()) != FILE_TYPE_DISK) {
       existing.close();
       const HANDLE device = ::CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -321,6 +363,8 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
       return nullptr;
     }
     existing.close();
+    old = OldScreen{api_.access_list_of(target), info.dwFileAttributes};
+    if (old->access_list.empty()) lost = "access list (" + system_reason() + ")";
   } else {
     const DWORD code = ::GetLastError();
     if (code != ERROR_FILE_NOT_FOUND) {
@@ -334,12 +378,26 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
     return nullptr;
   }
   std::wstring temporary;
-  const HANDLE handle = create_temporary(form.folder, temporary);
+  const bool keeps_access_list = old && !old->access_list.empty();
+  HANDLE handle = create_temporary(api_, form.folder, keeps_access_list ? GENERIC_WRITE | WRITE_DAC : GENERIC_WRITE,
+                                   temporary);
+  if (handle == INVALID_HANDLE_VALUE && keeps_access_list && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    // The folder's rights may keep even the owner from changing a new
+    // file's: the screen is still replaced.
+    lost = "access list (" + system_reason() + ")";
+    old->access_list.clear();
+    handle = create_temporary(api_, form.folder, GENERIC_WRITE, temporary);
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     error = system_reason();
     return nullptr;
   }
-  auto screen = std::make_unique<ReplacingScreenFile>(api_, handle, std::move(temporary), target);
+  if (old) {
+    const std::string not_given = keep_old_screen(api_, handle, *old);
+    if (!not_given.empty()) lost += (lost.empty() ? "" : " and ") + not_given;
+  }
+  std::string note = lost.empty() ? "" : "is in place, but the new file could not keep the old one's " + lost;
+  auto screen = std::make_unique<ReplacingScreenFile>(api_, handle, std::move(temporary), target, std::move(note));
   // The sweep ages what it finds against the temporary just made.
   if (std::none_of(swept_folders_.begin(), swept_folders_.end(),
                    [&](const std::wstring& swept) { return same_folder(swept, form.folder); })) {

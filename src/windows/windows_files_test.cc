@@ -9,8 +9,10 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <thread>
 
+#include "common/temporary_name.h"
 #include "support/windows_file_age.h"
 #include "windows/stale_temporaries.h"
 #include "windows/windows_files.h"
@@ -116,14 +118,48 @@ TEST_F(WindowsFilesTest, ReadsOnlyFilesOnTheDisk) {
   const struct {
     const char* name;
     const char* reason;  // part of the error
-  } refused[] = {
-      {"missing.dat", ""}, {"folder", ""}, {"NUL", "not a regular file"}, {"missing\\lines.dat", ""}};
+  } refused[] = {{"missing.dat", ""},
+                 {"folder", ""},
+                 {"NUL", "not a regular file"},
+                 {"\\\\.\\pipe\\linepik-lines.dat", "not a regular file"},
+                 {"missing\\lines.dat", ""}};
+  // A pipe a program serves, as a data file's name could give.
+  const HANDLE pipe = ::CreateNamedPipeW(L"\\\\.\\pipe\\linepik-lines.dat", PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, pipe);
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
     error.clear();
     EXPECT_EQ(nullptr, files.open_for_reading(c.name, error));
     EXPECT_FALSE(error.empty());
     EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
+  }
+  ::CloseHandle(pipe);
+}
+
+// The system's calls, but every handle is of the type given.
+class TypedFileApi final : public Win32FileApi {
+ public:
+  explicit TypedFileApi(std::uint32_t type) : type_(type) {}
+  std::uint32_t file_type(HANDLE) override { return type_; }
+
+ private:
+  std::uint32_t type_;
+};
+
+// Whatever else the system tells of a handle, only one of a file on a disk
+// is read: a console or a pipe would block the run or never end.
+TEST_F(WindowsFilesTest, ReadsNoHandleButAFileOnTheDisk) {
+  write("lines.dat", "A line\r\n");
+  const std::pair<std::uint32_t, bool> cases[] = {
+      {FILE_TYPE_DISK, true}, {FILE_TYPE_CHAR, false}, {FILE_TYPE_PIPE, false}, {FILE_TYPE_UNKNOWN, false}};
+  for (const auto& [type, read] : cases) {
+    SCOPED_TRACE(type);
+    TypedFileApi api(type);
+    WindowsFiles typed(api);
+    error.clear();
+    EXPECT_EQ(read, typed.open_for_reading("lines.dat", error) != nullptr);
+    EXPECT_EQ(read ? "" : "not a regular file", error);
   }
 }
 
@@ -166,24 +202,19 @@ TEST_F(WindowsFilesTest, DroppedScreenLeavesTheOldOneAndNoTemporary) {
 }
 
 // The system's calls, with word of the first move refused.
-class WatchedFileApi final : public FileApi {
+class WatchedFileApi final : public Win32FileApi {
  public:
-  std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) override {
-    const std::uint32_t code = real_.move_replacing(from, to);
+  std::uint32_t move_file(const std::wstring& from, const std::wstring& to, std::uint32_t flags) override {
+    const std::uint32_t code = Win32FileApi::move_file(from, to, flags);
     if (code != 0 && !told_) {
       told_ = true;
       refused_.set_value();
     }
     return code;
   }
-  bool deletion_allowed(const std::wstring& name) override { return real_.deletion_allowed(name); }
-  bool owned_by_running_user(const std::wstring& name) override { return real_.owned_by_running_user(name); }
-  void sleep(std::uint32_t milliseconds) override { real_.sleep(milliseconds); }
-  std::uint64_t milliseconds_now() override { return real_.milliseconds_now(); }
   std::future<void> refused() { return refused_.get_future(); }
 
  private:
-  Win32FileApi real_;
   std::promise<void> refused_;
   bool told_ = false;
 };
@@ -215,12 +246,151 @@ TEST_F(WindowsFilesTest, ScreenWaitsForAProgramHoldingTheOldOne) {
   EXPECT_EQ(std::vector<std::string>{"screen.txt"}, names());
 }
 
+// The system's calls that make a replace safe, each written down in the
+// order made, with the names a test can read: the old screen by its leaf,
+// temporaries by the order of their names, handles by the file they are
+// of. On `plant`, a file is put under the first temporary's name just
+// before it is made, as another program could.
+class RecordingFileApi final : public Win32FileApi {
+ public:
+  explicit RecordingFileApi(bool plant = false) : plant_(plant) {}
+  HANDLE create_file(const std::wstring& name, std::uint32_t access, std::uint32_t share,
+                     std::uint32_t disposition) override {
+    const std::string file = named(name);
+    if (plant_ && file == "temporary 1") {
+      const HANDLE planted = Win32FileApi::create_file(name, GENERIC_WRITE, 0, CREATE_NEW);
+      DWORD done = 0;
+      EXPECT_TRUE(::WriteFile(planted, "planted", 7, &done, nullptr));
+      Win32FileApi::close(planted);
+      planted_ = name;
+    }
+    const HANDLE handle = Win32FileApi::create_file(name, access, share, disposition);
+    const DWORD code = ::GetLastError();
+    calls.push_back("create " + file + (disposition == CREATE_NEW ? " new" : " not new") +
+                    (share == 0 ? "" : " shared") + (handle == INVALID_HANDLE_VALUE ? ": refused" : ""));
+    if (handle != INVALID_HANDLE_VALUE) handles_[handle] = file;
+    ::SetLastError(code);
+    return handle;
+  }
+  bool flush(HANDLE handle) override {
+    calls.push_back("flush " + handles_[handle]);
+    return Win32FileApi::flush(handle);
+  }
+  bool close(HANDLE handle) override {
+    calls.push_back("close " + handles_[handle]);
+    return Win32FileApi::close(handle);
+  }
+  std::uint32_t move_file(const std::wstring& from, const std::wstring& to, std::uint32_t flags) override {
+    std::string how;
+    if ((flags & MOVEFILE_REPLACE_EXISTING) != 0) how += ", replacing";
+    if ((flags & MOVEFILE_WRITE_THROUGH) != 0) how += ", through to the disk";
+    if ((flags & ~DWORD{MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH}) != 0) how += ", and more";
+    calls.push_back("move " + named(from) + " to " + named(to) + how);
+    return Win32FileApi::move_file(from, to, flags);
+  }
+  std::vector<unsigned char> access_list_of(const std::wstring& name) override {
+    calls.push_back("access list of " + named(name));
+    read_ = Win32FileApi::access_list_of(name);
+    return read_;
+  }
+  bool set_access_list(HANDLE handle, const std::vector<unsigned char>& descriptor) override {
+    calls.push_back((descriptor == read_ ? "that access list to " : "another access list to ") + handles_[handle]);
+    return Win32FileApi::set_access_list(handle, descriptor);
+  }
+
+  std::vector<std::string> calls;
+  std::wstring planted_;  // the planted file's name, once planted
+
+ private:
+  std::string named(const std::wstring& name) {
+    std::string leaf = fs::path(name).filename().string();
+    if (!is_temporary_leaf(leaf)) return leaf;
+    const auto known = std::find(temporaries_.begin(), temporaries_.end(), leaf);
+    if (known == temporaries_.end()) temporaries_.push_back(leaf);
+    return "temporary " + std::to_string(std::find(temporaries_.begin(), temporaries_.end(), leaf) -
+                                         temporaries_.begin() + 1);
+  }
+  bool plant_;
+  std::vector<std::string> temporaries_;
+  std::map<HANDLE, std::string> handles_;
+  std::vector<unsigned char> read_;
+};
+
+// A power cut after the run says it is done leaves the new screen: its
+// bytes are flushed before its handle goes, and the move that puts it in
+// place is on the disk when it returns. The temporary is new, shared with
+// no one, and has the old screen's access list before a byte is written.
+TEST_F(WindowsFilesTest, AScreenIsOnTheDiskWhenItIsInPlace) {
+  write("screen.txt", "old");
+  RecordingFileApi api;
+  WindowsFiles recorded(api);
+  auto screen = recorded.create_screen("screen.txt", error);
+  ASSERT_NE(nullptr, screen) << error;
+  ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+  ASSERT_TRUE(screen->commit(error)) << error;
+  const std::vector<std::string> calls{
+      "access list of screen.txt",
+      "create temporary 1 new",
+      "that access list to temporary 1",
+      "flush temporary 1",
+      "close temporary 1",
+      "move temporary 1 to screen.txt, replacing, through to the disk",
+  };
+  EXPECT_EQ(calls, api.calls);
+  EXPECT_EQ("new screen\r\n", read("screen.txt"));
+}
+
+// A replaced screen keeps the attributes its user gave the old one, as
+// the system's own replace does.
+TEST_F(WindowsFilesTest, AReplacedScreenKeepsTheOldOnesAttributes) {
+  const DWORD cases[] = {
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE,
+      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+      FILE_ATTRIBUTE_ARCHIVE,
+  };
+  for (const DWORD attributes : cases) {
+    SCOPED_TRACE(attributes);
+    write("screen.txt", "old");
+    ASSERT_TRUE(::SetFileAttributesW(L"screen.txt", attributes));
+    ASSERT_EQ(attributes, ::GetFileAttributesW(L"screen.txt"));
+    auto screen = files.create_screen("screen.txt", error);
+    ASSERT_NE(nullptr, screen) << error;
+    ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+    ASSERT_TRUE(screen->commit(error)) << error;
+    EXPECT_EQ(attributes, ::GetFileAttributesW(L"screen.txt"));
+    EXPECT_EQ("new screen\r\n", read("screen.txt"));
+    ASSERT_TRUE(::SetFileAttributesW(L"screen.txt", FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(::DeleteFileW(L"screen.txt"));
+  }
+}
+
+// A file under the temporary's name (another program's, or one planted to
+// be renamed over the screen) is never opened: the run makes another.
+TEST_F(WindowsFilesTest, ATemporaryNameAlreadyTakenIsNeverOpened) {
+  RecordingFileApi api(true);
+  WindowsFiles recorded(api);
+  auto screen = recorded.create_screen("screen.txt", error);
+  ASSERT_NE(nullptr, screen) << error;
+  ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+  ASSERT_TRUE(screen->commit(error)) << error;
+  ASSERT_FALSE(api.planted_.empty());
+  const std::vector<std::string> calls{
+      "create temporary 1 new: refused", "create temporary 2 new", "flush temporary 2", "close temporary 2",
+      "move temporary 2 to screen.txt, replacing, through to the disk",
+  };
+  EXPECT_EQ(calls, api.calls);
+  EXPECT_EQ("new screen\r\n", read("screen.txt"));
+  EXPECT_EQ("planted", read(api.planted_));
+  EXPECT_EQ(2u, names().size());
+}
+
 // Moves answered in turn, a clock that moves only while the caller sleeps.
-class FakeFileApi final : public FileApi {
+class FakeFileApi final : public Win32FileApi {
  public:
   FakeFileApi(std::function<std::uint32_t(int)> answer, bool deletion_allowed)
       : answer_(std::move(answer)), deletion_allowed_(deletion_allowed) {}
-  std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) override {
+  std::uint32_t move_file(const std::wstring& from, const std::wstring& to, std::uint32_t) override {
     EXPECT_EQ(L"screen.~1.tmp", from);
     EXPECT_EQ(L"screen.txt", to);
     tried_at.push_back(now_);
@@ -247,8 +417,8 @@ class FakeFileApi final : public FileApi {
 };
 
 TEST(PutInPlace, WaitsOutAHolderWithinTheBoundOnly) {
-  const auto held_until = [](int moves) {
-    return [moves](int move) -> std::uint32_t { return move < moves ? ERROR_ACCESS_DENIED : 0; };
+  const auto held_until = [](int moves, std::uint32_t code = ERROR_ACCESS_DENIED) {
+    return [moves, code](int move) -> std::uint32_t { return move < moves ? code : 0; };
   };
   const auto always = [](std::uint32_t code) { return [code](int) { return code; }; };
   const std::uint32_t each_refusal[] = {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_ACCESS_DENIED};
@@ -262,6 +432,8 @@ TEST(PutInPlace, WaitsOutAHolderWithinTheBoundOnly) {
   } cases[] = {
       {"free at once", held_until(0), true, true, "", false},
       {"held for three tries", held_until(3), true, true, "", false},
+      {"shared for three tries", held_until(3, ERROR_SHARING_VIOLATION), true, true, "", false},
+      {"locked for three tries", held_until(3, ERROR_LOCK_VIOLATION), true, true, "", false},
       {"each refusal of a held file",
        [&](int move) { return move < 3 ? each_refusal[move] : std::uint32_t{0}; }, true, true, "", false},
       {"held past the bound", always(ERROR_ACCESS_DENIED), true, false, "another program held it open for 10 s",
@@ -349,22 +521,16 @@ TEST_F(WindowsFilesTest, CheckScreenAgreesWithCreateAndCreatesNothing) {
 
 // The system's calls, but the files of the leaf names `others` belong to
 // another user: no test can make a file another user's under wine.
-class OwnersFileApi final : public FileApi {
+class OwnersFileApi final : public Win32FileApi {
  public:
   explicit OwnersFileApi(std::vector<std::wstring> others) : others_(std::move(others)) {}
-  std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) override {
-    return real_.move_replacing(from, to);
-  }
-  bool deletion_allowed(const std::wstring& name) override { return real_.deletion_allowed(name); }
   bool owned_by_running_user(const std::wstring& name) override {
     const std::wstring leaf = fs::path(name).filename().wstring();
-    return std::find(others_.begin(), others_.end(), leaf) == others_.end() && real_.owned_by_running_user(name);
+    return std::find(others_.begin(), others_.end(), leaf) == others_.end() &&
+           Win32FileApi::owned_by_running_user(name);
   }
-  void sleep(std::uint32_t milliseconds) override { real_.sleep(milliseconds); }
-  std::uint64_t milliseconds_now() override { return real_.milliseconds_now(); }
 
  private:
-  Win32FileApi real_;
   std::vector<std::wstring> others_;
 };
 
@@ -503,23 +669,34 @@ TEST_F(WindowsFilesTest, TemporariesAreAgedByTheFileSystemsClock) {
 
 // The system's calls, refusing as Windows does a name of MAX_PATH
 // characters or more that is not in the long form: wine refuses none.
-class MaxPathFileApi final : public FileApi {
+class MaxPathFileApi final : public Win32FileApi {
  public:
-  std::uint32_t move_replacing(const std::wstring& from, const std::wstring& to) override {
-    if (too_long(from) || too_long(to)) return ERROR_FILENAME_EXCED_RANGE;
-    return real_.move_replacing(from, to);
+  HANDLE create_file(const std::wstring& name, std::uint32_t access, std::uint32_t share,
+                     std::uint32_t disposition) override {
+    if (too_long(name)) {
+      ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return INVALID_HANDLE_VALUE;
+    }
+    return Win32FileApi::create_file(name, access, share, disposition);
   }
-  bool deletion_allowed(const std::wstring& name) override { return real_.deletion_allowed(name); }
+  std::uint32_t move_file(const std::wstring& from, const std::wstring& to, std::uint32_t flags) override {
+    if (too_long(from) || too_long(to)) return ERROR_FILENAME_EXCED_RANGE;
+    return Win32FileApi::move_file(from, to, flags);
+  }
+  std::vector<unsigned char> access_list_of(const std::wstring& name) override {
+    if (too_long(name)) {
+      ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return {};
+    }
+    return Win32FileApi::access_list_of(name);
+  }
   bool owned_by_running_user(const std::wstring& name) override {
     if (too_long(name)) return false;
-    return real_.owned_by_running_user(name);
+    return Win32FileApi::owned_by_running_user(name);
   }
-  void sleep(std::uint32_t milliseconds) override { real_.sleep(milliseconds); }
-  std::uint64_t milliseconds_now() override { return real_.milliseconds_now(); }
 
  private:
   static bool too_long(const std::wstring& name) { return name.size() >= MAX_PATH && !name.starts_with(L"\\\\?\\"); }
-  Win32FileApi real_;
 };
 
 // A screen whose full name is 250 characters, within MAX_PATH, in folders
