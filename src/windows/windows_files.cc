@@ -181,7 +181,7 @@ class ReplacingScreenFile final : public ScreenFile {
   }
 
   // What of the old screen the new one could not keep.
-  std::string note() const { return note_; }
+  std::string note() const override { return note_; }
 
  private:
   FileApi& api_;

@@ -365,6 +365,51 @@ TEST_F(WindowsFilesTest, AReplacedScreenKeepsTheOldOnesAttributes) {
   }
 }
 
+// The system's calls, but the old screen's access list cannot be read, or
+// not given to the temporary.
+class AccessRefusedFileApi final : public Win32FileApi {
+ public:
+  explicit AccessRefusedFileApi(bool read) : read_(read) {}
+  std::vector<unsigned char> access_list_of(const std::wstring& name) override {
+    if (read_) return Win32FileApi::access_list_of(name);
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return {};
+  }
+  bool set_access_list(HANDLE, const std::vector<unsigned char>&) override {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+
+ private:
+  bool read_;
+};
+
+// What of the old screen cannot be kept is said, and the screen is still
+// replaced, its attributes kept.
+TEST_F(WindowsFilesTest, AnAccessListNotKeptIsSaidAndTheScreenReplaced) {
+  for (const bool readable : {false, true}) {
+    SCOPED_TRACE(readable ? "not given" : "not read");
+    write("screen.txt", "old");
+    ASSERT_TRUE(::SetFileAttributesW(L"screen.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    AccessRefusedFileApi api(readable);
+    WindowsFiles refused(api);
+    auto screen = refused.create_screen("screen.txt", error);
+    ASSERT_NE(nullptr, screen) << error;
+    ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+    ASSERT_TRUE(screen->commit(error)) << error;
+    EXPECT_EQ("is in place, but the new file could not keep the old one's access list (Access denied)",
+              screen->note());
+    EXPECT_EQ("new screen\r\n", read("screen.txt"));
+    EXPECT_EQ(DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE}, ::GetFileAttributesW(L"screen.txt"));
+    ASSERT_TRUE(::SetFileAttributesW(L"screen.txt", FILE_ATTRIBUTE_NORMAL));
+  }
+  // A screen that keeps all has nothing to say.
+  auto screen = files.create_screen("screen.txt", error);
+  ASSERT_NE(nullptr, screen) << error;
+  ASSERT_TRUE(screen->commit(error)) << error;
+  EXPECT_EQ("", screen->note());
+}
+
 // A file under the temporary's name (another program's, or one planted to
 // be renamed over the screen) is never opened: the run makes another.
 TEST_F(WindowsFilesTest, ATemporaryNameAlreadyTakenIsNeverOpened) {
