@@ -35,11 +35,11 @@ class FileApi {
   // The file's discretionary access list, as a self-relative security
   // descriptor; empty, with the last error set, when it cannot be read.
   virtual std::vector<unsigned char> access_list_of(const std::wstring& name) = 0;
-  // Gives the open file `handle` the access list of `descriptor`, as
-  // access_list_of gave it, protected from the folder's inherited entries
-  // when it was, taking them when it was not: false, with the last error
-  // set, when refused.
-  virtual bool set_access_list(HANDLE handle, const std::vector<unsigned char>& descriptor) = 0;
+  // SetSecurityInfo of the open file `handle` with `what` (the access list,
+  // and whether it takes the folder's inheritable entries), giving it the
+  // access list of `descriptor`, as access_list_of gave it: false, with the
+  // last error set, when refused.
+  virtual bool set_access_list(HANDLE handle, std::uint32_t what, const std::vector<unsigned char>& descriptor) = 0;
   // Whether the file's rights let this process delete, and so replace,
   // `name`, whatever handles others hold on it.
   virtual bool deletion_allowed(const std::wstring& name) = 0;

@@ -30,23 +30,17 @@ std::vector<unsigned char> Win32FileApi::access_list_of(const std::wstring& name
   return descriptor;
 }
 
-// Set on the handle, so that the system takes the folder's inheritable
-// entries anew for an access list that was not protected from them.
-bool Win32FileApi::set_access_list(HANDLE handle, const std::vector<unsigned char>& descriptor) {
-  auto* const given = const_cast<unsigned char*>(descriptor.data());
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
+bool Win32FileApi::set_access_list(HANDLE handle, std::uint32_t what, const std::vector<unsigned char>& descriptor) {
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   PACL list = nullptr;
-  if (descriptor.empty() || !::GetSecurityDescriptorControl(given, &control, &revision) ||
-      !::GetSecurityDescriptorDacl(given, &present, &list, &defaulted)) {
-    if (descriptor.empty()) ::SetLastError(ERROR_INVALID_SECURITY_DESCR);
+  if (descriptor.empty()) {
+    ::SetLastError(ERROR_INVALID_SECURITY_DESCR);
     return false;
   }
-  const SECURITY_INFORMATION what =
-      DACL_SECURITY_INFORMATION |
-      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  if (!::GetSecurityDescriptorDacl(const_cast<unsigned char*>(descriptor.data()), &present, &list, &defaulted)) {
+    return false;
+  }
   const DWORD code = ::SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, present ? list : nullptr, nullptr);
   ::SetLastError(code);
   return code == ERROR_SUCCESS;

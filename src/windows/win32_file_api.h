@@ -15,7 +15,7 @@ class Win32FileApi : public FileApi {
   std::uint32_t file_type(HANDLE handle) override;
   std::uint32_t move_file(const std::wstring& from, const std::wstring& to, std::uint32_t flags) override;
   std::vector<unsigned char> access_list_of(const std::wstring& name) override;
-  bool set_access_list(HANDLE handle, const std::vector<unsigned char>& descriptor) override;
+  bool set_access_list(HANDLE handle, std::uint32_t what, const std::vector<unsigned char>& descriptor) override;
   bool deletion_allowed(const std::wstring& name) override;
   bool owned_by_running_user(const std::wstring& name) override;
   void sleep(std::uint32_t milliseconds) override;

@@ -221,6 +221,17 @@ struct OldScreen {
   DWORD attributes;
 };
 
+// Set on the handle, so that the system takes the folder's inheritable
+// entries anew for an access list that was not protected from them, and
+// keeps them out of one that was.
+DWORD access_list_kept_as(const std::vector<unsigned char>& descriptor) {
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ::GetSecurityDescriptorControl(const_cast<unsigned char*>(descriptor.data()), &control, &revision);
+  return DACL_SECURITY_INFORMATION |
+         ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+}
+
 constexpr DWORD kept_attributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
@@ -229,7 +240,8 @@ constexpr DWORD kept_attributes =
 // empty.
 std::string keep_old_screen(FileApi& api, HANDLE temporary, const OldScreen& old) {
   std::string lost;
-  if (!old.access_list.empty() && !api.set_access_list(temporary, old.access_list)) {
+  if (!old.access_list.empty() &&
+      !api.set_access_list(temporary, access_list_kept_as(old.access_list), old.access_list)) {
     lost = "access list (" + system_reason() + ")";
   }
   FILE_BASIC_INFO basic{};  // times of 0 stay as they are

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -52,6 +54,18 @@ class WindowsFilesTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(dir_)) all.push_back(entry.path().filename().string());
     std::sort(all.begin(), all.end());
     return all;
+  }
+
+  // `name` made and written through `through` as a run does, not yet
+  // committed; null, with a failure, when either is refused.
+  std::unique_ptr<ScreenFile> written(Files& through, const char* name, std::string_view bytes) {
+    auto screen = through.create_screen(name, error);
+    EXPECT_NE(nullptr, screen) << error;
+    if (screen != nullptr && !screen->write(bytes, error)) {
+      ADD_FAILURE() << error;
+      screen.reset();
+    }
+    return screen;
   }
 
   WindowsFiles files;
@@ -176,9 +190,8 @@ TEST_F(WindowsFilesTest, NamesAreCodePage437) {
 
 TEST_F(WindowsFilesTest, ScreenReplacesTheOldOneOnlyWhenCommitted) {
   write("screen.txt", std::string(5000, 'o'));
-  auto screen = files.create_screen("screen.txt", error);
-  ASSERT_NE(nullptr, screen) << error;
-  ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+  auto screen = written(files, "screen.txt", "new screen\r\n");
+  ASSERT_NE(nullptr, screen);
   EXPECT_EQ(std::string(5000, 'o'), read("screen.txt"));
   ASSERT_TRUE(screen->commit(error)) << error;
   EXPECT_EQ("new screen\r\n", read("screen.txt"));
@@ -290,13 +303,20 @@ class RecordingFileApi final : public Win32FileApi {
   }
   std::vector<unsigned char> access_list_of(const std::wstring& name) override {
     calls.push_back("access list of " + named(name));
-    read_ = Win32FileApi::access_list_of(name);
+    read_ = given_access_list.empty() ? Win32FileApi::access_list_of(name) : given_access_list;
     return read_;
   }
-  bool set_access_list(HANDLE handle, const std::vector<unsigned char>& descriptor) override {
-    calls.push_back((descriptor == read_ ? "that access list to " : "another access list to ") + handles_[handle]);
-    return Win32FileApi::set_access_list(handle, descriptor);
+  bool set_access_list(HANDLE handle, std::uint32_t what, const std::vector<unsigned char>& descriptor) override {
+    std::string how = (what & DACL_SECURITY_INFORMATION) != 0 ? "" : " not";
+    if ((what & PROTECTED_DACL_SECURITY_INFORMATION) != 0) how += " protected";
+    if ((what & UNPROTECTED_DACL_SECURITY_INFORMATION) != 0) how += " inheriting";
+    calls.push_back((descriptor == read_ ? "that access list" : "another access list") + how + " to " +
+                    handles_[handle]);
+    return Win32FileApi::set_access_list(handle, what, descriptor);
   }
+
+  // What access_list_of answers in place of the system, when not empty.
+  std::vector<unsigned char> given_access_list;
 
   std::vector<std::string> calls;
   std::wstring planted_;  // the planted file's name, once planted
@@ -324,14 +344,13 @@ TEST_F(WindowsFilesTest, AScreenIsOnTheDiskWhenItIsInPlace) {
   write("screen.txt", "old");
   RecordingFileApi api;
   WindowsFiles recorded(api);
-  auto screen = recorded.create_screen("screen.txt", error);
-  ASSERT_NE(nullptr, screen) << error;
-  ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+  auto screen = written(recorded, "screen.txt", "new screen\r\n");
+  ASSERT_NE(nullptr, screen);
   ASSERT_TRUE(screen->commit(error)) << error;
   const std::vector<std::string> calls{
       "access list of screen.txt",
       "create temporary 1 new",
-      "that access list to temporary 1",
+      "that access list inheriting to temporary 1",
       "flush temporary 1",
       "close temporary 1",
       "move temporary 1 to screen.txt, replacing, through to the disk",
@@ -354,9 +373,8 @@ TEST_F(WindowsFilesTest, AReplacedScreenKeepsTheOldOnesAttributes) {
     write("screen.txt", "old");
     ASSERT_TRUE(::SetFileAttributesW(L"screen.txt", attributes));
     ASSERT_EQ(attributes, ::GetFileAttributesW(L"screen.txt"));
-    auto screen = files.create_screen("screen.txt", error);
-    ASSERT_NE(nullptr, screen) << error;
-    ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+    auto screen = written(files, "screen.txt", "new screen\r\n");
+    ASSERT_NE(nullptr, screen);
     ASSERT_TRUE(screen->commit(error)) << error;
     EXPECT_EQ(attributes, ::GetFileAttributesW(L"screen.txt"));
     EXPECT_EQ("new screen\r\n", read("screen.txt"));
@@ -375,7 +393,7 @@ class AccessRefusedFileApi final : public Win32FileApi {
     ::SetLastError(ERROR_ACCESS_DENIED);
     return {};
   }
-  bool set_access_list(HANDLE, const std::vector<unsigned char>&) override {
+  bool set_access_list(HANDLE, std::uint32_t, const std::vector<unsigned char>&) override {
     ::SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
@@ -393,9 +411,8 @@ TEST_F(WindowsFilesTest, AnAccessListNotKeptIsSaidAndTheScreenReplaced) {
     ASSERT_TRUE(::SetFileAttributesW(L"screen.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     AccessRefusedFileApi api(readable);
     WindowsFiles refused(api);
-    auto screen = refused.create_screen("screen.txt", error);
-    ASSERT_NE(nullptr, screen) << error;
-    ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+    auto screen = written(refused, "screen.txt", "new screen\r\n");
+    ASSERT_NE(nullptr, screen);
     ASSERT_TRUE(screen->commit(error)) << error;
     EXPECT_EQ("is in place, but the new file could not keep the old one's access list (Access denied)",
               screen->note());
@@ -410,14 +427,73 @@ TEST_F(WindowsFilesTest, AnAccessListNotKeptIsSaidAndTheScreenReplaced) {
   EXPECT_EQ("", screen->note());
 }
 
+// The security descriptor that `text` gives in the system's string form.
+std::vector<unsigned char> descriptor_of(const wchar_t* text) {
+  PSECURITY_DESCRIPTOR made = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text, SDDL_REVISION_1, &made, nullptr)) return {};
+  const auto* bytes = static_cast<const unsigned char*>(made);
+  std::vector<unsigned char> descriptor(bytes, bytes + ::GetSecurityDescriptorLength(made));
+  ::LocalFree(made);
+  return descriptor;
+}
+
+// The old screen's access list is given to the new file as it was: one
+// protected from the folder's inheritable entries stays so, one that took
+// them takes the folder's anew. wine keeps neither, so the call is what
+// shows it.
+TEST_F(WindowsFilesTest, AnAccessListIsKeptProtectedOrInheritingAsItWas) {
+  const std::pair<const wchar_t*, const char*> cases[] = {
+      {L"D:P(A;;FA;;;WD)", "that access list protected to temporary 1"},
+      {L"D:(A;;FA;;;WD)", "that access list inheriting to temporary 1"},
+      {L"D:AI(A;;FA;;;WD)(A;ID;FR;;;BU)", "that access list inheriting to temporary 1"},
+  };
+  for (const auto& [text, given] : cases) {
+    SCOPED_TRACE(fs::path(text).string());
+    write("screen.txt", "old");
+    RecordingFileApi api;
+    api.given_access_list = descriptor_of(text);
+    ASSERT_FALSE(api.given_access_list.empty());
+    WindowsFiles recorded(api);
+    auto screen = recorded.create_screen("screen.txt", error);
+    ASSERT_NE(nullptr, screen) << error;
+    ASSERT_GE(api.calls.size(), 3u);
+    EXPECT_EQ(given, api.calls[2]);
+  }
+}
+
+// A flush the system refuses fails the screen: the old one stays, and the
+// new file goes.
+class FlushRefusedFileApi final : public Win32FileApi {
+ public:
+  bool flush(HANDLE) override {
+    ::SetLastError(ERROR_DISK_FULL);
+    return false;
+  }
+};
+
+TEST_F(WindowsFilesTest, AScreenNotFlushedIsNotPutInPlace) {
+  write("screen.txt", "old");
+  FlushRefusedFileApi api;
+  WindowsFiles refused(api);
+  auto screen = written(refused, "screen.txt", "new screen\r\n");
+  ASSERT_NE(nullptr, screen);
+  EXPECT_FALSE(screen->commit(error));
+  char text[256] = {};
+  ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_DISK_FULL, 0, text,
+                   sizeof text, nullptr);
+  EXPECT_TRUE(std::string(text).starts_with(error) && !error.empty()) << error << " for " << text;
+  screen.reset();
+  EXPECT_EQ("old", read("screen.txt"));
+  EXPECT_EQ(std::vector<std::string>{"screen.txt"}, names());
+}
+
 // A file under the temporary's name (another program's, or one planted to
 // be renamed over the screen) is never opened: the run makes another.
 TEST_F(WindowsFilesTest, ATemporaryNameAlreadyTakenIsNeverOpened) {
   RecordingFileApi api(true);
   WindowsFiles recorded(api);
-  auto screen = recorded.create_screen("screen.txt", error);
-  ASSERT_NE(nullptr, screen) << error;
-  ASSERT_TRUE(screen->write("new screen\r\n", error)) << error;
+  auto screen = written(recorded, "screen.txt", "new screen\r\n");
+  ASSERT_NE(nullptr, screen);
   ASSERT_TRUE(screen->commit(error)) << error;
   ASSERT_FALSE(api.planted_.empty());
   const std::vector<std::string> calls{
