@@ -157,11 +157,13 @@ void show_spread(const CheckSeam& seam, const CheckResult& result, const TimeOfD
 }
 
 // A check as root of a job of another user gives root's refusals, which
-// are not that job's: said first, with the check that is.
+// are not that job's: said first, with the check that is. An owner with no
+// account is "#uid", which a shell takes for a comment unless quoted.
 void note_other_owner(const std::string& owner, const std::string& directory, CheckResult& result) {
+  const std::string as_user = owner.starts_with('#') ? shell_word(owner) : owner;
   const Finding note{Severity::warning, Text(config_file_name), 0,
                      "belongs to " + owner + ", and this check runs as root: a job of " + owner +
-                         " is checked as " + owner + " (sudo -u " + owner + " linepik-check " +
+                         " is checked as " + owner + " (sudo -u " + as_user + " linepik-check " +
                          shell_word(directory) + "); what follows is what a run as root would meet here",
                      "checked_as_root"};
   result.findings.insert(result.findings.begin(), note);

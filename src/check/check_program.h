@@ -23,7 +23,7 @@ struct CheckSeam {
   ConversionAdvice (*advice)(const std::string& directory);
   // What the system tells of LINEPIK.CFG in the current directory; none
   // where it tells nothing.
-  ConfigFacts (*config_facts)() = nullptr;
+  std::function<ConfigFacts()> config_facts = nullptr;
 };
 
 // The exit statuses.

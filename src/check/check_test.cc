@@ -278,24 +278,33 @@ TEST(CheckFiles, ARefusedLinepikCfgIsNotToldToBeMade) {
 
 // As root, a LINEPIK.CFG of another user is that user's job: the report
 // says so first, with the check as that user, then gives root's verdict.
+// An owner with no account is a number, quoted so that a shell does not
+// take it for a comment.
 TEST(CheckProgram, AsRootAnotherUsersJobIsToldToBeCheckedAsThatUser) {
-  FakeFiles files;
-  FakeClock clock;
-  FakeOutput output;
-  files.contents["LINEPIK.CFG"] = crlf_lines({"T", "L.DAT", "S.ANS", "", "", "R", "red", "red"});
-  files.refuse_open.insert("LINEPIK.CFG");
-  const auto enter = [](const std::string&, std::string&) { return true; };
-  const CheckSeam seam{files, clock, output, false, enter, posix_conversion_advice,
-                       [] { return ConfigFacts{true, "kiosk"}; }};
-  EXPECT_EQ(check_found_error, check_program({"/srv/it's"}, "9", seam));
-  EXPECT_EQ(std::vector<std::string>{
-                "/srv/it's/LINEPIK.CFG: warning: belongs to kiosk, and this check runs as root: a job of kiosk is "
-                "checked as kiosk (sudo -u kiosk linepik-check '/srv/it'\\''s'); what follows is what a run as root "
-                "would meet here\n"
-                "/srv/it's/LINEPIK.CFG: error: cannot open LINEPIK.CFG: Permission denied; a run shows \"Cannot open "
-                "LINEPIK.CFG file\"\n"
-                "linepik-check: 1 error, 1 warning: a run would fail\n"},
-            output.err_writes);
+  const struct {
+    std::string owner;
+    std::string as_user;  // in the sudo command
+  } cases[] = {{"kiosk", "kiosk"}, {"#4242", "'#4242'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.owner);
+    FakeFiles files;
+    FakeClock clock;
+    FakeOutput output;
+    files.contents["LINEPIK.CFG"] = crlf_lines({"T", "L.DAT", "S.ANS", "", "", "R", "red", "red"});
+    files.refuse_open.insert("LINEPIK.CFG");
+    const auto enter = [](const std::string&, std::string&) { return true; };
+    const CheckSeam seam{files, clock, output, false, enter, posix_conversion_advice,
+                         [&] { return ConfigFacts{true, c.owner}; }};
+    EXPECT_EQ(check_found_error, check_program({"/srv/it's"}, "9", seam));
+    EXPECT_EQ(std::vector<std::string>{
+                  "/srv/it's/LINEPIK.CFG: warning: belongs to " + c.owner + ", and this check runs as root: a job of " +
+                  c.owner + " is checked as " + c.owner + " (sudo -u " + c.as_user +
+                  " linepik-check '/srv/it'\\''s'); what follows is what a run as root would meet here\n"
+                  "/srv/it's/LINEPIK.CFG: error: cannot open LINEPIK.CFG: Permission denied; a run shows \"Cannot open "
+                  "LINEPIK.CFG file\"\n"
+                  "linepik-check: 1 error, 1 warning: a run would fail\n"},
+              output.err_writes);
+  }
 }
 
 // What editors and people do to the files, each said as what it is: a
