@@ -328,6 +328,12 @@ TEST(ChooseLineNumber, AClockSetBackAndForthDrawsAsTheRulesOrEndsAtTheBound) {
         EXPECT_STREQ(stood_still_or_went_back, error.what());
       }
       EXPECT_EQ(1000u, clock.sleeps);
+      // Two times pair alike in every attempt: the 129th repeats, and
+      // the one wait, which neither time ends, reads before each sleep
+      // and after the last.
+      if (c.times.size() == 2) {
+        EXPECT_EQ(258u + 1000u + 1u, clock.reads);
+      }
       if (c.times.size() == 3) ++ended_pairing_anew;
     }
   }
