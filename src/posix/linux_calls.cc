@@ -72,25 +72,49 @@ bool fetched(Fetch fetch, std::vector<char>& into) {
   return false;
 }
 
-}  // namespace
-
+// The attributes of `from` set on `to`. A descriptor only held (O_PATH)
+// takes no call of its own: its name under /proc/self/fd stands for it.
 std::string copy_extended_attributes(int from, int to) {
+  const std::string by_name = "/proc/self/fd/" + std::to_string(from);
+  bool named = false;
+  const auto list = [&](char* names, std::size_t size) {
+    return named ? ::listxattr(by_name.c_str(), names, size) : ::flistxattr(from, names, size);
+  };
   std::vector<char> names;
-  if (!fetched([from](char* list, std::size_t size) { return ::flistxattr(from, list, size); }, names)) {
-    return errno == ENOTSUP ? std::string() : "its extended attributes (" + system_reason() + ")";
+  bool listed = fetched(list, names);
+  if (!listed && errno == EBADF) {
+    named = true;
+    listed = fetched(list, names);
   }
+  if (!listed) return errno == ENOTSUP ? std::string() : "extended attributes (" + system_reason() + ")";
   std::string lost;
   std::vector<char> value;
   for (std::size_t at = 0; at < names.size();) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
-    const bool kept =
-        fetched([&](char* bytes, std::size_t size) { return ::fgetxattr(from, name.c_str(), bytes, size); },
-                value) &&
-        ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0;
+    const auto get = [&](char* bytes, std::size_t size) {
+      return named ? ::getxattr(by_name.c_str(), name.c_str(), bytes, size)
+                   : ::fgetxattr(from, name.c_str(), bytes, size);
+    };
+    const bool kept = fetched(get, value) && ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0;
     if (!kept) lost += (lost.empty() ? "" : ", ") + name + " (" + system_reason() + ")";
   }
   return lost;
+}
+
+}  // namespace
+
+std::string keep_extended_attributes(int directory, const std::string& name, const struct stat& old, int to) {
+  Descriptor looked(open_at_retrying(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // A screen its user may write but not read is held only: its ACL needs
+  // no read permission, and is kept too.
+  if (looked.get() < 0 && errno == EACCES) {
+    looked = Descriptor(open_at_retrying(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  }
+  if (looked.get() < 0) return "extended attributes and ACL, if any (" + system_reason() + ")";
+  struct stat status {};
+  if (::fstat(looked.get(), &status) != 0 || status.st_dev != old.st_dev || status.st_ino != old.st_ino) return {};
+  return copy_extended_attributes(looked.get(), to);
 }
 
 bool is_mount_root(int at, const char* name, const struct stat& directory) {
@@ -138,7 +162,7 @@ int open_directory(int directory, const char* name, bool follow) {
   return open_at_retrying(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
 
-std::string copy_extended_attributes(int, int) { return {}; }
+std::string keep_extended_attributes(int, const std::string&, const struct stat&, int) { return {}; }
 
 bool is_mount_root(int at, const char* name, const struct stat& directory) {
   struct stat file {};

@@ -207,13 +207,7 @@ bool keep_old_file(int directory, const std::string& name, const struct stat& ol
     error = system_reason();
     return false;
   }
-  const Descriptor looked(open_at_retrying(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat status {};
-  if (looked.get() < 0) {
-    lost = "its extended attributes and ACL, if any (" + system_reason() + ")";
-  } else if (::fstat(looked.get(), &status) == 0 && status.st_dev == old.st_dev && status.st_ino == old.st_ino) {
-    lost = copy_extended_attributes(looked.get(), fd);
-  }
+  lost = keep_extended_attributes(directory, name, old, fd);
   return true;
 }
 

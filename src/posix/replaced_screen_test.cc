@@ -29,9 +29,9 @@ namespace fs = std::filesystem;
 constexpr uid_t nobody = 65534;
 constexpr uid_t daemon_user = 1;
 
-// system.posix_acl_access as the kernel keeps it: the owner rw, the user
-// daemon r, the group r, the mask r, others none.
-std::string daemon_may_read() {
+// system.posix_acl_access as the kernel keeps it: the owner as `owner`
+// says, the user daemon r, the group r, the mask r, others none.
+std::string daemon_may_read(std::uint16_t owner) {
   std::string acl;
   const auto u32 = [&](std::uint32_t value) { acl.append(reinterpret_cast<const char*>(&value), 4); };
   const auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
@@ -40,7 +40,7 @@ std::string daemon_may_read() {
     u32(id);
   };
   u32(2);  // the format's version
-  entry(0x01, 6, UINT32_MAX);
+  entry(0x01, owner, UINT32_MAX);
   entry(0x02, 4, daemon_user);
   entry(0x04, 4, UINT32_MAX);
   entry(0x10, 4, UINT32_MAX);
@@ -108,6 +108,8 @@ std::vector<Row> rows() {
   all.push_back({"a user's job over its own screen", nobody, nobody, 0640, 077, false, false, Shape::plain});
   all.push_back({"an ACL", 0, 0, 0640, 022, true, false, Shape::plain});
   all.push_back({"an ACL and a user attribute, a user's own", nobody, nobody, 0600, 022, true, true, Shape::plain});
+  all.push_back({"an ACL on a user's own screen it may write, not read", nobody, nobody, 0240, 022, true, false,
+                 Shape::plain});
   all.push_back({"a user attribute", 0, 0, 0644, 022, false, true, Shape::plain});
   all.push_back({"a security attribute, root's job", 0, nobody, 0644, 022, false, false, Shape::plain, true});
   all.push_back({"a security attribute, a user's own", nobody, nobody, 0644, 022, false, false, Shape::plain, true});
@@ -148,7 +150,7 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     ASSERT_EQ(0, ::chown(file.c_str(), row.owner, row.owner));
     ASSERT_EQ(0, ::chmod(file.c_str(), row.mode));
     if (acl) {
-      const std::string value = daemon_may_read();
+      const std::string value = daemon_may_read(static_cast<std::uint16_t>(row.mode >> 6 & 7));
       ASSERT_EQ(0, ::setxattr(file.c_str(), "system.posix_acl_access", value.data(), value.size(), 0));
     }
     if (user_attribute) {
