@@ -443,15 +443,18 @@ TEST(CheckProgram, JsonReportIsOneDocumentOfEveryFinding) {
   EXPECT_EQ(true, clean.at("summary").at("run_succeeds"));
   EXPECT_TRUE(output.err_writes.empty());
 
-  // The first line is a line like any other.
+  // The first line is a line like any other; a warning alone lets a run
+  // succeed.
   files.contents["LINEPIK.CFG"] = crlf_lines({"T\xc3\xa9", "L.DAT", "S.ANS", "", "", "R", "red", "red"});
   output = {};
   EXPECT_EQ(check_clean, check_program({"--format=json"}, "9", seam));
   ASSERT_EQ(1u, output.out_writes.size());
-  const auto first_line = nlohmann::json::parse(output.out_writes[0]).at("findings");
+  const auto warned = nlohmann::json::parse(output.out_writes[0]);
+  const auto& first_line = warned.at("findings");
   ASSERT_EQ(1u, first_line.size()) << first_line.dump(2);
   EXPECT_EQ("title_utf8", first_line[0].at("kind"));
   EXPECT_EQ(1, first_line[0].at("line"));
+  EXPECT_EQ(true, warned.at("summary").at("run_succeeds"));
 }
 
 }  // namespace
