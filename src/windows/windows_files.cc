@@ -31,12 +31,16 @@ std::string system_reason() { return reason(::GetLastError()); }
 
 class Handle {
  public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
+  explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
+  // Handed on whole, so that what takes a handle owns it from the call
+  // that opened it: an allocation that fails on the way closes it.
+  Handle(Handle&& other) noexcept : handle_(other.release()) {}
   ~Handle() {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
+  Handle& operator=(Handle&&) = delete;
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
   // Hands the handle on; this one closes nothing.
@@ -69,7 +73,7 @@ std::optional<FileIdentity> identity_of_handle(HANDLE handle) {
 
 class WindowsInputFile final : public InputFile {
  public:
-  explicit WindowsInputFile(HANDLE handle) : handle_(handle) {}
+  explicit WindowsInputFile(Handle handle) : handle_(std::move(handle)) {}
 
   // The offset goes with each call, not through the handle's position, so
   // reads from several threads never meet.
@@ -132,7 +136,7 @@ bool write_all(HANDLE handle, std::string_view bytes, std::string& error) {
 // A device such as NUL or CON: written in place, nothing to replace.
 class DeviceScreenFile final : public ScreenFile {
  public:
-  explicit DeviceScreenFile(HANDLE handle) : handle_(handle) {}
+  explicit DeviceScreenFile(Handle handle) : handle_(std::move(handle)) {}
   bool write(std::string_view bytes, std::string& error) override { return write_all(handle_.get(), bytes, error); }
   bool commit(std::string& error) override {
     if (handle_.close()) return true;
@@ -144,39 +148,68 @@ class DeviceScreenFile final : public ScreenFile {
   Handle handle_;
 };
 
+// A new temporary beside a screen, open for writing: closed and deleted
+// when it goes unless kept, so that nothing that fails between its
+// creation and its commit (memory for the screen's note or its object,
+// among others) leaves it or its handle behind.
+class OwnedTemporary {
+ public:
+  OwnedTemporary(FileApi& api, HANDLE handle, std::wstring name) noexcept
+      : api_(api), handle_(handle), name_(std::move(name)) {}
+  OwnedTemporary(OwnedTemporary&& other) noexcept
+      : api_(other.api_), handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)),
+        name_(std::move(other.name_)), kept_(std::exchange(other.kept_, true)) {}
+  ~OwnedTemporary() {
+    if (kept_) return;
+    if (handle_ != INVALID_HANDLE_VALUE) api_.close(handle_);
+    ::DeleteFileW(name_.c_str());
+  }
+  OwnedTemporary(const OwnedTemporary&) = delete;
+  OwnedTemporary& operator=(const OwnedTemporary&) = delete;
+  OwnedTemporary& operator=(OwnedTemporary&&) = delete;
+
+  HANDLE handle() const { return handle_; }
+  const std::wstring& name() const { return name_; }
+  // Flushed to the disk and closed, for the move; false, with the
+  // system's reason in `error`, when either fails. Closed either way.
+  bool flush_and_close(std::string& error) {
+    const bool flushed = api_.flush(handle_);
+    const DWORD code = ::GetLastError();
+    const bool closed = api_.close(std::exchange(handle_, INVALID_HANDLE_VALUE));
+    if (flushed && closed) return true;
+    error = flushed ? system_reason() : reason(code);
+    return false;
+  }
+  // It is the screen now: nothing is deleted.
+  void keep() { kept_ = true; }
+
+ private:
+  FileApi& api_;
+  HANDLE handle_;
+  std::wstring name_;
+  bool kept_ = false;
+};
+
 // A screen on the disk: written whole to a new file beside the old one,
 // which then takes the old one's place in one step. Until then readers see
 // the old screen; dropped before that, the new file goes and the old screen
 // stays.
 class ReplacingScreenFile final : public ScreenFile {
  public:
-  ReplacingScreenFile(FileApi& api, HANDLE handle, std::wstring temporary, std::wstring target, std::string note)
-      : api_(api), handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)),
-        note_(std::move(note)) {}
-  ~ReplacingScreenFile() override {
-    if (!committed_) {
-      if (handle_ != INVALID_HANDLE_VALUE) api_.close(handle_);
-      ::DeleteFileW(temporary_.c_str());
-    }
+  ReplacingScreenFile(FileApi& api, OwnedTemporary temporary, std::wstring target, std::string note)
+      : api_(api), temporary_(std::move(temporary)), target_(std::move(target)), note_(std::move(note)) {}
+
+  const std::wstring& temporary() const { return temporary_.name(); }
+
+  bool write(std::string_view bytes, std::string& error) override {
+    return write_all(temporary_.handle(), bytes, error);
   }
-  ReplacingScreenFile(const ReplacingScreenFile&) = delete;
-  ReplacingScreenFile& operator=(const ReplacingScreenFile&) = delete;
-
-  const std::wstring& temporary() const { return temporary_; }
-
-  bool write(std::string_view bytes, std::string& error) override { return write_all(handle_, bytes, error); }
 
   // A screen must be on the disk when the run says it is finished.
   bool commit(std::string& error) override {
-    const bool flushed = api_.flush(handle_);
-    const DWORD code = ::GetLastError();
-    const bool closed = api_.close(std::exchange(handle_, INVALID_HANDLE_VALUE));
-    if (!flushed || !closed) {
-      error = flushed ? system_reason() : reason(code);
-      return false;
-    }
-    if (!put_in_place(api_, temporary_, target_, error)) return false;
-    committed_ = true;
+    if (!temporary_.flush_and_close(error)) return false;
+    if (!put_in_place(api_, temporary_.name(), target_, error)) return false;
+    temporary_.keep();
     return true;
   }
 
@@ -185,11 +218,9 @@ class ReplacingScreenFile final : public ScreenFile {
 
  private:
   FileApi& api_;
-  HANDLE handle_;
-  std::wstring temporary_;
+  OwnedTemporary temporary_;
   std::wstring target_;
   std::string note_;
-  bool committed_ = false;
 };
 
 // The refusals of a move that last only while another program has the
@@ -326,13 +357,14 @@ std::optional<FileIdentity> WindowsFiles::identity_of(const Text& name) {
 // Only files on a disk are read: a console, a pipe or a device would block
 // or never end, and a directory is no data file.
 std::unique_ptr<InputFile> WindowsFiles::open_for_reading(const Text& name, std::string& error) {
-  const HANDLE handle =
-      ::CreateFileW(wide_name(name).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  Handle opened(
+      ::CreateFileW(wide_name(name).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!opened.valid()) {
     error = system_reason();
     return nullptr;
   }
-  auto file = std::make_unique<WindowsInputFile>(handle);
+  const HANDLE handle = opened.get();
+  auto file = std::make_unique<WindowsInputFile>(std::move(opened));
   BY_HANDLE_FILE_INFORMATION info{};
   if (api_.file_type(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -357,13 +389,13 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
   if (existing.valid()) {
     if (api_.file_type(existing.get()) != FILE_TYPE_DISK) {
       existing.close();
-      const HANDLE device = ::CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (device == INVALID_HANDLE_VALUE) {
+      Handle device(::CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!device.valid()) {
         error = system_reason();
         return nullptr;
       }
-      return std::make_unique<DeviceScreenFile>(device);
+      return std::make_unique<DeviceScreenFile>(std::move(device));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(existing.get(), &info)) {
@@ -404,12 +436,13 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
     error = system_reason();
     return nullptr;
   }
+  OwnedTemporary owned(api_, handle, std::move(temporary));
   if (old) {
     const std::string not_given = keep_old_screen(api_, handle, *old);
     if (!not_given.empty()) lost += (lost.empty() ? "" : " and ") + not_given;
   }
   std::string note = lost.empty() ? "" : "is in place, but the new file could not keep the old one's " + lost;
-  auto screen = std::make_unique<ReplacingScreenFile>(api_, handle, std::move(temporary), target, std::move(note));
+  auto screen = std::make_unique<ReplacingScreenFile>(api_, std::move(owned), target, std::move(note));
   // The sweep ages what it finds against the temporary just made.
   if (std::none_of(swept_folders_.begin(), swept_folders_.end(),
                    [&](const std::wstring& swept) { return same_folder(swept, form.folder); })) {
