@@ -106,28 +106,13 @@ std::string share_of_day(std::size_t starts, std::size_t of) {
   return text;
 }
 
-// The text with `from` put as `to` where it occurs.
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 // The encoding of a file saved as UTF-16, from its first bytes; nullopt
 // for any other, or one that cannot be read.
 std::optional<std::string_view> file_utf16(Files& files, const Text& name) {
   std::string error;
   const auto file = files.open_for_reading(name, error);
   if (!file) return std::nullopt;
-  char head[512];
-  std::size_t size = 0;
-  while (size < sizeof head) {
-    const auto count = file->read_at(size, head + size, sizeof head - size, error);
-    if (!count || *count == 0) break;
-    size += *count;
-  }
-  return utf16_encoding(std::string_view(head, size));
+  return utf16_encoding_of(*file);
 }
 
 // A file saved as UTF-16 is said to be, first: what else is found in it
@@ -433,39 +418,6 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
 std::size_t CheckResult::count(Severity severity) const {
   return static_cast<std::size_t>(
       std::count_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.severity == severity; }));
-}
-
-std::string shown_name(const Text& file, const std::string& directory) {
-  const bool relative = file.empty() || !(file[0] == '/' || file[0] == '\\' || (file.size() >= 2 && file[1] == ':'));
-  if (directory == "." || !relative) return file;
-  return directory + (directory.ends_with('/') || directory.ends_with('\\') ? "" : "/") + file;
-}
-
-ConversionAdvice posix_conversion_advice(const std::string& directory) {
-  return {[directory](const std::string& file) { return lf_to_crlf_command(shown_name(file, directory)); },
-          [directory](const std::string& file) { return utf8_to_cp437_command(shown_name(file, directory)); },
-          [directory](const std::string& file, std::string_view encoding) {
-            return utf16_to_cp437_command(shown_name(file, directory), encoding);
-          },
-          true};
-}
-
-ConversionAdvice windows_conversion_advice(const std::string& directory) {
-  // Windows PowerShell writes CR LF line ends; the lines go to a new file,
-  // which then takes the old one's place.
-  const auto command = [directory](const std::string& file, const std::string& read) {
-    return "Windows PowerShell: $f = Convert-Path '" + replaced(shown_name(file, directory), "'", "''") +
-           "'; [IO.File]::WriteAllLines(\"$f.new\", " + read +
-           ", [Text.Encoding]::GetEncoding(437)); Move-Item -Force -LiteralPath \"$f.new\" -Destination $f";
-  };
-  return {[command](const std::string& file) {
-            return command(file, "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437))");
-          },
-          [command](const std::string& file) { return command(file, "(Get-Content $f -Encoding UTF8)"); },
-          [command](const std::string& file, std::string_view encoding) {
-            return command(file, encoding == "UTF-16BE" ? "[IO.File]::ReadAllLines($f, [Text.Encoding]::BigEndianUnicode)"
-                                                        : "[IO.File]::ReadAllLines($f, [Text.Encoding]::Unicode)");
-          }};
 }
 
 CheckResult check_files(Files& files, const ConversionAdvice& advice, const ConfigFacts& config) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/conversion_advice.h"
 #include "common/platform.h"
 #include "common/screen_text.h"
 #include "config/read_settings.h"
@@ -37,29 +38,6 @@ struct CheckResult {
 
   std::size_t count(Severity severity) const;
 };
-
-// The commands that convert a file where the user runs the checker, for
-// the findings' advice; each is given the file's name as the findings name
-// it, and names it as the report shows it.
-struct ConversionAdvice {
-  std::function<std::string(const std::string& file)> to_crlf;     // CR LF line ends, the bytes kept
-  std::function<std::string(const std::string& file)> from_utf8;   // UTF-8 to code page 437
-  // UTF-16 to code page 437, `encoding` as utf16_encoding gives it.
-  std::function<std::string(const std::string& file, std::string_view encoding)> from_utf16;
-  // Where a backslash is a byte of a name, not a separator (POSIX).
-  bool backslash_in_names = false;
-};
-
-// The name of a file of the check as the report shows it: with
-// `directory` in front of a relative name, so that it opens from where the
-// check was started.
-std::string shown_name(const Text& file, const std::string& directory);
-
-// unix2dos and iconv, which POSIX systems have; a backslash is a byte of a
-// name there.
-ConversionAdvice posix_conversion_advice(const std::string& directory);
-// Windows PowerShell with code page 437: Windows has neither.
-ConversionAdvice windows_conversion_advice(const std::string& directory);
 
 // LINEPIK.CFG as the checker's own system sees it, beside what a run
 // makes of it.

@@ -10,6 +10,7 @@
 
 #include "choice/line_scan.h"
 #include "choice/part_scan.h"
+#include "common/conversion_advice.h"
 #include "common/failure.h"
 #include "common/text_checks.h"
 
@@ -168,9 +169,14 @@ std::optional<std::string> too_many_lines_warning(const LineCount& count) {
          line_label(choosable_lines) + " can never be drawn";
 }
 
-void add_count_warnings(const Text& name, const LineCount& count, Warnings& warnings) {
+void add_count_warnings(DataFile& data, const LineCount& count, Warnings& warnings) {
+  const Text& name = data.name;
   const std::string file = name + ": ";
-  if (count.lone_lf) warnings.push_back(file + lone_lf_warning(count, lf_to_crlf_command(name)));
+  const auto utf16 = utf16_encoding_of(*data.file);
+  if (utf16) warnings.push_back(file + utf16_warning(built_for_conversion_advice().from_utf16(name, *utf16)));
+  if (count.lone_lf && !utf16) {
+    warnings.push_back(file + lone_lf_warning(count, built_for_conversion_advice().to_crlf(name)));
+  }
   if (const auto many = too_many_lines_warning(count)) warnings.push_back(file + *many);
   if (count.first_blank > 0) {
     warnings.push_back(file + blank_line_message(count.first_blank) + "; a run that draws it fails");

@@ -73,10 +73,11 @@ std::string blank_line_message(std::int64_t number);
 std::string lone_lf_warning(const LineCount& count, std::string_view conversion);
 std::optional<std::string> too_many_lines_warning(const LineCount& count);
 
-// The likely mistakes a count of the data file `name` shows, each said of
-// the file: LF line ends, more lines than can be drawn, a blank line that
-// a draw could pick.
-void add_count_warnings(const Text& name, const LineCount& count, Warnings& warnings);
+// The likely mistakes the data file and its count show, each said of the
+// file: saved as UTF-16 (whose LFs are then no line ends to convert), LF
+// line ends, more lines than can be drawn, a blank line that a draw could
+// pick. The advice is for the system the program is built for.
+void add_count_warnings(DataFile& data, const LineCount& count, Warnings& warnings);
 
 // Line `line_number` (from 1), reading no further. Throws StageError as
 // above, when the file has fewer lines, and when it changed since it was

@@ -81,6 +81,18 @@ std::optional<std::string_view> utf16_encoding(std::string_view head) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> utf16_encoding_of(InputFile& file) {
+  std::string error;
+  char head[512];
+  std::size_t size = 0;
+  while (size < sizeof head) {
+    const auto count = file.read_at(size, head + size, sizeof head - size, error);
+    if (!count || *count == 0) break;
+    size += *count;
+  }
+  return utf16_encoding(std::string_view(head, size));
+}
+
 std::string utf16_warning(std::string_view conversion) {
   return "the file is saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops its "
          "NULs and reads the rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" "

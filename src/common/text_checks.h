@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform.h"
+
 namespace linepik {
 
 // Texts are code page 437. A text that is valid UTF-8 and holds multi-byte
@@ -28,7 +30,11 @@ std::string utf16_to_cp437_command(std::string_view file, std::string_view encod
 // in every other byte; nullopt for a file of one byte a character.
 std::optional<std::string_view> utf16_encoding(std::string_view head);
 
-// The warning of such a file, as the checker gives it; `conversion` is the
+// The same, of the first bytes of an open file; nullopt too for one that
+// cannot be read, whose reading then fails on its own.
+std::optional<std::string_view> utf16_encoding_of(InputFile& file);
+
+// The warning of such a file, as a run and the checker give it; `conversion` is the
 // command that converts the file.
 std::string utf16_warning(std::string_view conversion);
 

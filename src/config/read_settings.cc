@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/conversion_advice.h"
 #include "common/text_checks.h"
 #include "config/byte_reader.h"
 #include "config/read_field.h"
@@ -87,6 +88,12 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
   if (!file) throw StageError("cannot open " + name + ": " + error);
   values.opened = true;
   values.identity = file->identity();
+  values.utf16 = utf16_encoding_of(*file);
+  // Made only when said: a run allocates nothing it does not need.
+  const auto utf16_said = [&] {
+    return utf16_warning(built_for_conversion_advice().from_utf16(name, *values.utf16));
+  };
+  const auto lone_lf = [&] { return values.lone_lf_dropped && !values.utf16; };
   ByteReader reader = make_byte_reader(*file, name, 512);
 
   FieldPlace place;
@@ -101,7 +108,9 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
                        CauseKind::value_too_long);
     }
     if (!value) {
-      throw StageError(values_missing(number - 1, values.lone_lf_dropped, lf_to_crlf_command(name)), CauseKind::values_missing);
+      std::string cause = values_missing(number - 1, lone_lf(), built_for_conversion_advice().to_crlf(name));
+      if (values.utf16) cause += ": " + utf16_said();
+      throw StageError(cause, CauseKind::values_missing);
     }
     config_value(values.settings, number) = std::move(*value);
     values.sources[number - 1] = {place.value_line, place.ended_at_comma, place.quote_left_open};
@@ -109,7 +118,8 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
     values.last_line = place.value_line;
     if (number == 1) after_first_field();
   }
-  if (values.lone_lf_dropped) warnings.push_back(name + ": " + config_lf_warning(lf_to_crlf_command(name)));
+  if (values.utf16) warnings.push_back(name + ": " + utf16_said());
+  if (lone_lf()) warnings.push_back(name + ": " + config_lf_warning(built_for_conversion_advice().to_crlf(name)));
 }
 
 Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings) {

@@ -36,6 +36,9 @@ struct ConfigValues {
   std::size_t last_line = 0;  // where reading stopped: the last value's line, or a value too long
   bool lone_lf_dropped = false;
   std::optional<FileIdentity> identity;  // of the file read, once opened
+  // The file's encoding, as utf16_encoding_of gives it, when it was saved
+  // as UTF-16: its LFs are then that encoding's, not line ends to convert.
+  std::optional<std::string_view> utf16;
 };
 
 // The value, from 1 to 8, as Settings holds it.
@@ -74,8 +77,9 @@ std::optional<std::string> title_utf8_warning(const Settings& settings, std::str
 
 // Opens LINEPIK.CFG in the current directory, reads its eight fields and
 // closes it. `after_first_field` is called once the first field is read:
-// from then on a failure is no longer one of opening the file. Lines ended
-// by a lone LF leave a warning.
+// from then on a failure is no longer one of opening the file. A file
+// saved as UTF-16 leaves a warning, and lines ended by a lone LF in any
+// other do; the advice is for the system the program is built for.
 // Throws StageError when the file cannot be opened or read, holds fewer
 // than eight fields (of kind values_missing), or a value is too long (of
 // kind value_too_long).

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
+#include "support/expected_advice.h"
 #include "support/fake_platform.h"
 
 namespace linepik {
 namespace {
 
 using namespace std::string_literals;
+using linepik::testing::as_utf16le;
+
+const std::string lf_advice = linepik::testing::expected_to_crlf("LINEPIK.CFG");
+const std::string utf16_said =
+    "LINEPIK.CFG: the file is saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops "
+    "its NULs and reads the rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" or "
+    "\"DOS\"), or convert it with ";
 
 struct SettingsRun {
   std::optional<Settings> settings;
@@ -57,8 +65,26 @@ TEST(ReadSettings, LoneLineFeedsLeaveAWarning) {
   const auto joined = read_settings_from("Left\r\ndata.dat\r\na.ans\nm.txt\r\nfirst\r\nRight\r\nb.red\r\nblue\r\n,x");
   ASSERT_TRUE(joined.settings);
   EXPECT_EQ("a.ansm.txt", joined.settings->ansi_file);
-  EXPECT_EQ((Warnings{"LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with unix2dos 'LINEPIK.CFG'"}),
+  EXPECT_EQ((Warnings{"LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with " + lf_advice}),
             joined.warnings);
+}
+
+// Saved as UTF-16, the file is said to be, with its conversion, and its
+// LFs, which that conversion takes care of, are not advised on.
+TEST(ReadSettings, AFileSavedAsUtf16IsSaidToBeWithoutAdviceOnItsLineFeeds) {
+  const std::string values = "Left\r\ndata.dat\r\na.ans\nm.txt\r\nfirst\r\nRight\r\nb.red\r\nblue\r\n";
+  const auto marked = read_settings_from(as_utf16le(values, true));
+  ASSERT_TRUE(marked.settings);
+  EXPECT_EQ("\xFF\xFELeft", marked.settings->title_left) << "the mark is read as the run reads it";
+  EXPECT_EQ("a.ansm.txt", marked.settings->ansi_file);
+  EXPECT_EQ(Warnings{utf16_said + linepik::testing::expected_from_utf16("LINEPIK.CFG", "UTF-16")}, marked.warnings);
+
+  const auto unmarked = read_settings_from(as_utf16le("1\n2\n3\n4\n5\n6\n7\n8\n", false));
+  EXPECT_FALSE(unmarked.settings);
+  EXPECT_EQ("LINEPIK.CFG ends after 1 of its 8 values: " + utf16_said.substr(std::string("LINEPIK.CFG: ").size()) +
+                linepik::testing::expected_from_utf16("LINEPIK.CFG", "UTF-16LE"),
+            unmarked.cause);
+  EXPECT_EQ(CauseKind::values_missing, unmarked.kind);
 }
 
 TEST(ReadSettings, ACommaShiftsEveryLaterField) {
@@ -91,7 +117,7 @@ TEST(ReadSettings, FailuresBeforeAndAfterTheFirstField) {
       {"seven fields", crlf_lines({"1", "2", "3", "4", "5", "6", "7"}), true,
        "LINEPIK.CFG ends after 7 of its 8 values", missing},
       {"LF line ends", "1\n2\n3\n4\n5\n6\n7\n8\n", true,
-       "LINEPIK.CFG ends after 1 of its 8 values: lines end in LF alone, which ends no line; convert it with unix2dos 'LINEPIK.CFG'",
+       "LINEPIK.CFG ends after 1 of its 8 values: lines end in LF alone, which ends no line; convert it with " + lf_advice,
        missing},
       {"later field too long", "a\r\n" + std::string(32768, 'x') + "\r\n", true,
        "LINEPIK.CFG value 2 (data file) is longer than 32767 bytes", too_long},

@@ -8,6 +8,7 @@
 
 #include "choice/data_file.h"
 #include "choice/random_generator.h"
+#include "common/conversion_advice.h"
 #include "common/failure.h"
 #include "common/log_text.h"
 #include "common/text_checks.h"
@@ -61,7 +62,7 @@ Text choose_line(const Platform& platform, const ConfigValues& values, Warnings&
   identity = data.identity;
   const LineCount count = count_lines(data);
   if (count.lines == 0) throw StageError(name + " holds no line");
-  add_count_warnings(name, count, warnings);
+  add_count_warnings(data, count, warnings);
   RandomGenerator generator;
   line_number = choose_line_number(generator, platform.clock, count.lines);
   return read_line_at(data, line_number);
@@ -78,13 +79,14 @@ void add_text_warnings(const Settings& settings, const ScreenTexts& texts, const
   const Text config(config_file_name);
   add(config, title_mark_warning(settings));
   add(config, too_wide_warning(title_label(), texts.title.text));
-  add(config, title_utf8_warning(settings, utf8_to_cp437_command(config_file_name)));
+  const ConversionAdvice advice = built_for_conversion_advice();
+  add(config, title_utf8_warning(settings, advice.from_utf8(config)));
   add(config, line_break_warning(title_label(), texts.title.text));
   if (!settings.mono_file.empty()) add(config, line_break_warning(config_value_label(5), settings.mono_first_line));
   const Text& data = settings.data_file;
   add(data, line_mark_warning(line_number, chosen_line));
   add(data, too_wide_warning(line_label(line_number), chosen_line));
-  add(data, line_utf8_warning(line_number, chosen_line, utf8_to_cp437_command(settings.data_file)));
+  add(data, line_utf8_warning(line_number, chosen_line, advice.from_utf8(data)));
 }
 
 // The stages in their fixed order. `active_handler` is the failure handler

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "support/expected_advice.h"
 #include "support/fake_platform.h"
 #include "run/banner.h"
 
@@ -22,6 +23,12 @@ Events join(Events first, const Events& second) {
   first.insert(first.end(), second.begin(), second.end());
   return first;
 }
+
+// The warning of a file saved as UTF-16, up to its conversion.
+const std::string utf16_said =
+    "the file is saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops its NULs and "
+    "reads the rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" or \"DOS\"), "
+    "or convert it with ";
 
 // Each failure's message, then the pause that ends every run.
 const Events config_unreadable = join(config_failure_lines, {"[pause 3]"});
@@ -50,8 +57,12 @@ TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
        "LINEPIK.CFG ends after 1 of its 8 values"},
       {"LF line ends in the configuration", {{"LINEPIK.CFG", "Hello\nlines.dat\ns.ans\n"}},
        join({"[colour 7]"}, data_unreadable), {"LINEPIK.CFG"},
-       "LINEPIK.CFG ends after 1 of its 8 values: lines end in LF alone, which ends no line; convert it with unix2dos "
-       "'LINEPIK.CFG'"},
+       "LINEPIK.CFG ends after 1 of its 8 values: lines end in LF alone, which ends no line; convert it with " +
+           testing::expected_to_crlf("LINEPIK.CFG")},
+      {"LF line ends in a configuration saved as UTF-16",
+       {{"LINEPIK.CFG", testing::as_utf16le("Hello\nlines.dat\ns.ans\n", true)}}, join({"[colour 7]"}, data_unreadable),
+       {"LINEPIK.CFG"},
+       "LINEPIK.CFG ends after 1 of its 8 values: " + utf16_said + testing::expected_from_utf16("LINEPIK.CFG", "UTF-16")},
       {"no screen file", {{"LINEPIK.CFG", config("", "", "nonsense")}}, join({"[colour 7]"}, no_screen_files),
        {"LINEPIK.CFG"},
        "no screen file is named: value 3 (ANSI screen file) and value 4 (MONO screen file) are both empty"},
@@ -257,12 +268,14 @@ TEST(Run, WarningsForLikelyMistakesChangeNothingElse) {
   const Case cases[] = {
       {"none", usual, numbered_lines(1000, 0), {}},
       {"LF line ends in the data file", usual, "one\ntwo\nthree\n",
-       {"lines.dat: the file is one line: its lines end in LF alone, which ends no line; convert it with unix2dos "
-        "'lines.dat'"}},
+       {"lines.dat: the file is one line: its lines end in LF alone, which ends no line; convert it with " +
+        testing::expected_to_crlf("lines.dat")}},
       {"a stray LF in one line", usual, "one\r\ntw\no\r\n" + numbered_lines(998, 0),
-       {"lines.dat: some lines hold an LF that ends no line; convert the file with unix2dos 'lines.dat'"}},
+       {"lines.dat: some lines hold an LF that ends no line; convert the file with " +
+        testing::expected_to_crlf("lines.dat")}},
       {"a CR straight after an LF", usual, "a\n\rb\r\n" + numbered_lines(999, 0),
-       {"lines.dat: some lines hold an LF that ends no line; convert the file with unix2dos 'lines.dat'"}},
+       {"lines.dat: some lines hold an LF that ends no line; convert the file with " +
+        testing::expected_to_crlf("lines.dat")}},
       {"1,001 lines", usual, numbered_lines(1001, 0),
        {"lines.dat: the file holds 1001 lines; lines after line 1000 can never be drawn"}},
       {"40,000 lines", usual, numbered_lines(40000, 0),
@@ -273,22 +286,29 @@ TEST(Run, WarningsForLikelyMistakesChangeNothingElse) {
        {"lines.dat: the file holds 1001 lines; lines after line 1000 can never be drawn"}},
       {"LF line ends in the configuration",
        "Hello\r\nlines.dat\r\ns.ans\r\ns.txt\r\nfirst\nmore\r\nWorld\r\nb.white\r\ncyan\r\n",
-       numbered_lines(1000, 0), {"LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with unix2dos 'LINEPIK.CFG'"}},
+       numbered_lines(1000, 0),
+       {"LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with " +
+        testing::expected_to_crlf("LINEPIK.CFG")}},
       {"a byte-order mark before the configuration", "\xEF\xBB\xBF" + usual, numbered_lines(1000, 0),
        {"LINEPIK.CFG: the title (values 1 and 6) begins with a UTF-8 byte-order mark: save the file without one"}},
       {"a UTF-8 title", config("s.ans", "s.txt", "b.white", "cyan", "Caf\xC3\xA9"), numbered_lines(1000, 0),
-       {"LINEPIK.CFG: the title (values 1 and 6) is UTF-8, not code page 437: convert the file with iconv -f UTF-8 "
-        "-t CP437//TRANSLIT 'LINEPIK.CFG' > 'LINEPIK.CFG.cp437' && mv 'LINEPIK.CFG.cp437' 'LINEPIK.CFG'"}},
+       {"LINEPIK.CFG: the title (values 1 and 6) is UTF-8, not code page 437: convert the file with " +
+        testing::expected_from_utf8("LINEPIK.CFG")}},
       {"a code page 437 title", config("s.ans", "s.txt", "b.white", "cyan", "Caf\x82"), numbered_lines(1000, 0), {}},
       {"UTF-8 lines", usual, utf8_lines(1000),
-       {"lines.dat: line 462 is UTF-8, not code page 437: convert the file with iconv "
-        "-f UTF-8 -t CP437//TRANSLIT 'lines.dat' > 'lines.dat.cp437' && mv 'lines.dat.cp437' 'lines.dat'"}},
+       {"lines.dat: line 462 is UTF-8, not code page 437: convert the file with " +
+        testing::expected_from_utf8("lines.dat")}},
+      {"LINEPIK.CFG saved as UTF-16, its lines ended by CR LF", testing::as_utf16le(usual, true),
+       numbered_lines(1000, 0), {"LINEPIK.CFG: " + utf16_said + testing::expected_from_utf16("LINEPIK.CFG", "UTF-16")}},
+      {"the data file saved as UTF-16, its lines ended by LF alone", usual,
+       testing::as_utf16le("one\ntwo\nthree\n", false),
+       {"lines.dat: " + utf16_said + testing::expected_from_utf16("lines.dat", "UTF-16LE")}},
       {"a byte-order mark before the line drawn", usual, "\xEF\xBB\xBFone\r\n",
        {"lines.dat: line 1 begins with a UTF-8 byte-order mark: save the file without one"}},
       {"a byte-order mark before a UTF-8 line", usual, "\xEF\xBB\xBF" + utf8_lines(1),
        {"lines.dat: line 1 begins with a UTF-8 byte-order mark: save the file without one",
-        "lines.dat: line 1 is UTF-8, not code page 437: convert the file with iconv "
-        "-f UTF-8 -t CP437//TRANSLIT 'lines.dat' > 'lines.dat.cp437' && mv 'lines.dat.cp437' 'lines.dat'"}},
+        "lines.dat: line 1 is UTF-8, not code page 437: convert the file with " +
+            testing::expected_from_utf8("lines.dat")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
