@@ -7,6 +7,7 @@
 
 #include "check/check_files.h"
 #include "run/run.h"
+#include "support/expected_advice.h"
 #include "support/fake_platform.h"
 
 namespace linepik {
@@ -22,6 +23,10 @@ std::string numbered(int count) {
 
 TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
   const std::string usual = usual_config();
+  const std::string utf16_said =
+      "the file is saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops its NULs "
+      "and reads the rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" or "
+      "\"DOS\"), or convert it with ";
   const std::string wide(79, 'w');
   const struct {
     const char* what;
@@ -31,7 +36,7 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
     std::string words;
   } cases[] = {
       {"LF line ends in LINEPIK.CFG", "Title\r\nL.DAT\r\nS.ANS\r\nS.TXT\r\nfirst\nmore\r\nR\r\nred\r\nred\r\n",
-       "one\r\n", "LINEPIK.CFG", "lines end in LF alone, which ends no line; convert it with unix2dos 'LINEPIK.CFG'"},
+       "one\r\n", "LINEPIK.CFG", "lines end in LF alone, which ends no line; convert it with " + testing::expected_to_crlf("LINEPIK.CFG")},
       {"a byte-order mark before LINEPIK.CFG", "\xEF\xBB\xBF" + usual, "one\r\n", "LINEPIK.CFG",
        "the title (values 1 and 6) begins with a UTF-8 byte-order mark: save the file without one"},
       {"a title over 78 bytes", crlf_lines({wide, "L.DAT", "S.ANS", "S.TXT", "first", "R", "red", "red"}), "one\r\n",
@@ -39,8 +44,8 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
        "the title (values 1 and 6) is 82 bytes long, more than 78: it is not centred and the display wraps it"},
       {"a UTF-8 title", crlf_lines({"Caf\xC3\xA9", "L.DAT", "S.ANS", "S.TXT", "first", "R", "red", "red"}), "one\r\n",
        "LINEPIK.CFG",
-       "the title (values 1 and 6) is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t "
-       "CP437//TRANSLIT 'LINEPIK.CFG' > 'LINEPIK.CFG.cp437' && mv 'LINEPIK.CFG.cp437' 'LINEPIK.CFG'"},
+       "the title (values 1 and 6) is UTF-8, not code page 437: convert the file with " +
+           testing::expected_from_utf8("LINEPIK.CFG")},
       {"a title quoted over two lines", crlf_lines({"\"Tit\r\nle\"", "L.DAT", "S.ANS", "S.TXT", "first", "R", "red", "red"}),
        "one\r\n", "LINEPIK.CFG",
        "the title (values 1 and 6) holds a CR, which breaks it over two lines of the screen and moves the lines "
@@ -55,18 +60,22 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
        "value 5 (MONO first line) holds an LF, which breaks it over two lines of the screen and moves the lines "
        "below down: keep it on one line"},
       {"LF line ends in the data file", usual, "one\ntwo\n", "L.DAT",
-       "the file is one line: its lines end in LF alone, which ends no line; convert it with unix2dos 'L.DAT'"},
+       "the file is one line: its lines end in LF alone, which ends no line; convert it with " +
+           testing::expected_to_crlf("L.DAT")},
       {"a stray LF in a line", usual, "one\r\ntw\no\r\n", "L.DAT",
-       "some lines hold an LF that ends no line; convert the file with unix2dos 'L.DAT'"},
+       "some lines hold an LF that ends no line; convert the file with " + testing::expected_to_crlf("L.DAT")},
       {"lines past 1,000", usual, numbered(1001), "L.DAT",
        "the file holds 1001 lines; lines after line 1000 can never be drawn"},
       {"a byte-order mark before the data file", usual, "\xEF\xBB\xBFone\r\n", "L.DAT",
        "line 1 begins with a UTF-8 byte-order mark: save the file without one"},
       {"a line over 78 bytes", usual, wide + "\r\n", "L.DAT",
        "line 1 is 79 bytes long, more than 78: it is not centred and the display wraps it"},
+      {"LINEPIK.CFG saved as UTF-16", testing::as_utf16le(usual, true), "one\r\n", "LINEPIK.CFG",
+       utf16_said + testing::expected_from_utf16("LINEPIK.CFG", "UTF-16")},
+      {"the data file saved as UTF-16, its lines ended by LF alone", usual, testing::as_utf16le("one\ntwo\n", false),
+       "L.DAT", utf16_said + testing::expected_from_utf16("L.DAT", "UTF-16LE")},
       {"a UTF-8 line", usual, "Caf\xC3\xA9\r\n", "L.DAT",
-       "line 1 is UTF-8, not code page 437: convert the file with iconv -f UTF-8 -t CP437//TRANSLIT 'L.DAT' > "
-       "'L.DAT.cp437' && mv 'L.DAT.cp437' 'L.DAT'"},
+       "line 1 is UTF-8, not code page 437: convert the file with " + testing::expected_from_utf8("L.DAT")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -79,7 +88,8 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
 
     FakeFiles files;
     files.contents = {{"LINEPIK.CFG", c.config}, {"L.DAT", c.data}};
-    const CheckResult checked = check_files(files, posix_conversion_advice("."));
+    // The checker on the system the run is built for.
+    const CheckResult checked = check_files(files, built_for_conversion_advice());
     EXPECT_EQ(0u, checked.count(Severity::error));
     const auto found = std::find_if(checked.findings.begin(), checked.findings.end(), [&](const Finding& f) {
       return f.severity == Severity::warning && f.file == c.file && f.text == c.words;

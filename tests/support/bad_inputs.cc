@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "support/expected_advice.h"
 #include "support/expected_output.h"
 
 namespace linepik::testing {
@@ -64,7 +65,7 @@ std::vector<BadInput> bad_inputs_of_every_platform() {
       {"LF-only line ends make one line", [lf_only](const fs::path& d) { put(d / "lines.dat", lf_only); },
        both_finished, 0,
        "linepik: warning: lines.dat: the file is one line: its lines end in LF alone, which ends no line; convert it "
-       "with unix2dos 'lines.dat'\n",
+       "with " + testing::expected_to_crlf("lines.dat") + "\n",
        {{"screen.ans", ansi_screen(std::string(32, ' ') + lf_only)},
         {"screen.txt", mono_screen(std::string(32, ' ') + lf_only)}}},
       // The screens.
