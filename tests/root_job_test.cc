@@ -120,7 +120,8 @@ TEST_F(RootJob, TheCheckerAsRootReportsWhatARootRunRefusesAsAnError) {
     const ProgramRun check = run_linepik_check(at("job"), {});
     EXPECT_EQ(1, check.status);
     const std::string error = "LINEPIK.CFG:3: error: value 3 (ANSI screen file) " + name + " cannot be written: ";
-    EXPECT_NE(std::string::npos, check.err.find(error + cause)) << check.err;
+    // The cause gives the fix: no word of making the directory or of rights.
+    EXPECT_NE(std::string::npos, check.err.find(error + cause + "; a run fails there\n")) << check.err;
   }
   EXPECT_EQ("old secret\r\n", top_.read("secret/M.TXT"));
 }

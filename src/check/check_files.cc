@@ -401,6 +401,14 @@ void check_screens(Files& files, CheckResult& result, Findings& findings) {
                            .append(comma_shift_note(values, number))
                            .append("; a run fails there: make its directory, or let this user write it"));
         break;
+      case ScreenTarget::untrusted:  // the cause gives its own fix, not the user's rights
+        findings.error("screen_refused", config_name, line,
+                       std::string(screen)
+                           .append(" cannot be written: ")
+                           .append(error)
+                           .append(comma_shift_note(values, number))
+                           .append("; a run fails there"));
+        break;
       case ScreenTarget::unfit:
         findings.error("screen_unfit", config_name, line,
                        std::string(screen)

@@ -57,7 +57,9 @@ class PreviewFiles final : public Files {
   }
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override {
     const ScreenTarget target = files_.check_screen(name, error);
-    if (target == ScreenTarget::refused || target == ScreenTarget::unfit) return nullptr;
+    if (target == ScreenTarget::refused || target == ScreenTarget::untrusted || target == ScreenTarget::unfit) {
+      return nullptr;
+    }
     screens.push_back({name, {}});
     return std::make_unique<MemoryScreen>(screens.back().bytes);
   }

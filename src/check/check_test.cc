@@ -188,6 +188,23 @@ TEST(CheckFiles, AScreenWrittenInPlaceIsWarnedInTheRunsWords) {
   EXPECT_EQ(4u, result.findings[0].line);
 }
 
+// A screen refused by a rule of trust is an error whose fix is its
+// cause's: not the rights a user's refusal is fixed by.
+TEST(CheckFiles, AScreenRefusedByARuleOfTrustGivesItsCausesFix) {
+  FakeFiles files;
+  files.contents["LINEPIK.CFG"] = crlf_lines({"T", "L.DAT", "S.ANS", "", "", "R", "red", "red"});
+  files.contents["L.DAT"] = "one\r\n";
+  files.check_untrusted["S.ANS"] = "it has 2 links in a directory that other users may write: remove its other names";
+  const CheckResult result = check_files(files, posix_conversion_advice("."));
+  ASSERT_EQ(1u, result.findings.size());
+  EXPECT_EQ(Severity::error, result.findings[0].severity);
+  EXPECT_EQ("screen_refused", result.findings[0].kind);
+  EXPECT_EQ("value 3 (ANSI screen file) S.ANS cannot be written: it has 2 links in a directory that other users may "
+            "write: remove its other names; a run fails there",
+            result.findings[0].text);
+  EXPECT_EQ(3u, result.findings[0].line);
+}
+
 // The checker opens files through the same seam as a run: whatever the
 // platform refuses, it reports, and it writes no screen.
 TEST(CheckFiles, RefusalsOfTheSeamAreReported) {

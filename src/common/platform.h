@@ -120,6 +120,9 @@ enum class ScreenTarget {
                // is the job's, not the checker's; `error` is its number
   refused,  // create_screen refuses it now: its directory is missing or may not be
             // written, or the file may not be; `error` says why
+  untrusted,  // create_screen refuses it by a rule of whom it trusts (a link
+              // another user may have placed, what a root run writes through
+              // no name of): `error` says why, and the fix where there is one
   unfit,    // a run fails on it, or does unless another program reads it
             // then (a FIFO): `error` says why
   in_place, // a file that a run writes in place, not replaced whole: `error`

@@ -50,13 +50,14 @@ ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
   }
   error.clear();
   struct stat status {};
-  if (!screen_could_be_written(name, error)) {
+  bool by_rule = false;
+  if (!screen_could_be_written(name, error, &by_rule)) {
     // A directory is no place for a screen, whoever may write it.
     if (::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
       error = "is a directory";
       return ScreenTarget::unfit;
     }
-    return ScreenTarget::refused;
+    return by_rule ? ScreenTarget::untrusted : ScreenTarget::refused;
   }
   if (::stat(name.c_str(), &status) != 0) return ScreenTarget::file;  // not there yet
   struct stat full {};

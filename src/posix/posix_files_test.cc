@@ -249,7 +249,7 @@ TEST_F(CheckScreenAsRoot, RefusesWhatCreateScreenRefuses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string checked, created;
-    EXPECT_EQ(ScreenTarget::refused, files.check_screen(at(c.name), checked));
+    EXPECT_EQ(ScreenTarget::untrusted, files.check_screen(at(c.name), checked));
     EXPECT_FALSE(files.create_screen(at(c.name), created));
     EXPECT_EQ(c.refusal, checked);
     EXPECT_EQ(c.refusal, created);

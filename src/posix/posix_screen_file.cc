@@ -614,8 +614,8 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories
 
 // The walk create_screen takes, links followed only as it follows them,
 // but only looked at: nothing is opened for writing or created.
-bool screen_could_be_written(const Text& name, std::string& error) {
-  const auto path = walk_path(name, PathTrust::links, error);
+bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule) {
+  const auto path = walk_path(name, PathTrust::links, error, nullptr, by_rule);
   if (!path) return false;
   const int directory = path->directory.get();
   struct stat status {};
@@ -627,6 +627,7 @@ bool screen_could_be_written(const Text& name, std::string& error) {
     const bool root_shared = root_in_shared_directory(*path);
     const bool mounted = is_mount_root(directory, path->leaf.c_str(), path->directory_status);
     if (!replaced_whole(*path, status, mounted, root_shared) && root_refuses_in_place(*path, status, error)) {
+      if (by_rule != nullptr) *by_rule = true;
       return false;
     }
     // Replaced or rewritten in place, it must be a file the user may write.

@@ -46,7 +46,9 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories
 
 // Whether create_screen_file could write `name` now, asked without
 // creating or opening anything for writing; false, with `error`, if not.
-bool screen_could_be_written(const Text& name, std::string& error);
+// `by_rule`, when given, is set when a rule of trust refuses it (a link
+// that may not be followed, what a root run writes through no name of).
+bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule = nullptr);
 
 // Whether `name` leads to a mount point of its own, which a run writes in
 // place; what the run and the checker then say, after the screen's name.

@@ -251,7 +251,7 @@ void SeenDirectories::add(const struct stat& directory) {
 }
 
 std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error,
-                                    SeenDirectories* trusted) {
+                                    SeenDirectories* trusted, bool* by_rule) {
   WalkedPath path;
   path.checks_owners = trust == PathTrust::root_owned && ::geteuid() == 0;
   std::deque<std::string> left;
@@ -281,7 +281,10 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     // directory above one was checked on the way down.
     const bool replaceable = part != "." && part != "..";
     // For a root run, a link that passes is in a directory that keeps it.
-    if (S_ISLNK(status.st_mode) && !link_may_be_followed(path.directory_status, status, error)) return std::nullopt;
+    if (S_ISLNK(status.st_mode) && !link_may_be_followed(path.directory_status, status, error)) {
+      if (by_rule != nullptr) *by_rule = true;
+      return std::nullopt;
+    }
     if (S_ISLNK(status.st_mode) && on_process_file_system(directory)) {
       if (last) {
         path.kernel_link = true;

@@ -63,9 +63,10 @@ struct WalkedPath {
 // refuses a step. A missing last component is no failure. `trusted`, when
 // given, holds the directories whose ancestors a root walk found trusted
 // before: only root could have changed what is above them since, so each
-// is climbed once.
+// is climbed once. `by_rule`, when given, is set when the cause is a link
+// refused by the rule of links, not the system.
 std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error,
-                                    SeenDirectories* trusted = nullptr);
+                                    SeenDirectories* trusted = nullptr, bool* by_rule = nullptr);
 
 // `leaf` opened with `flags`: never through a link of its own, except a
 // kernel link, which the kernel resolves. -1 with errno set on failure.

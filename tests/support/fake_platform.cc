@@ -167,6 +167,11 @@ ScreenTarget FakeFiles::check_screen(const Text& name, std::string& error) {
     error = name.empty() ? "No such file or directory" : "Permission denied";
     return ScreenTarget::refused;
   }
+  const auto untrusted = check_untrusted.find(name);
+  if (untrusted != check_untrusted.end()) {
+    error = untrusted->second;
+    return ScreenTarget::untrusted;
+  }
   const auto in_place = check_in_place.find(name);
   if (in_place != check_in_place.end()) {
     error = in_place->second;

@@ -52,6 +52,7 @@ class FakeFiles final : public Files {
   std::map<std::string, std::string> commit_note;  // in place, with this note
   std::set<std::string> refuse_check;              // check_screen refuses these names
   std::map<std::string, std::string> check_in_place;  // check_screen: written in place, for this reason
+  std::map<std::string, std::string> check_untrusted;  // check_screen: refused by a rule of trust, for this reason
   std::map<std::string, std::size_t> read_error_at;  // reading at this offset fails
   std::size_t largest_read = 1 << 20;              // at most this many bytes per read call
   std::size_t parallel_reads = 1;                  // what every file opened says of itself
