@@ -6,7 +6,6 @@
 #include <chrono>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "common/failure.h"
 #include "common/nearest_int.h"
@@ -55,52 +54,58 @@ Attempt draw_attempt(RandomGenerator& generator, Clock& clock) {
 
 namespace {
 
-// What the draw has met. An attempt depends only on its two reads and the
-// low 8 bits of the state it starts from, so one that meets both again,
-// at any point of the draw, repeats an attempt that did not fit; and only
-// a time of day the draw has not read yet can give it anything new. The
-// reads attempted at last are kept apart: a clock that stands still, or
-// moves on, costs the draw no search and no memory.
-class DrawHistory {
+// The low bits that attempts at one standing time value started from. An
+// attempt whose reads differ was made while the clock moved: it repeats
+// nothing here, and the attempts after it are at a time not seen yet.
+class AttemptsAtOneTime {
+ public:
+  // Notes an attempt that did not fit, made from `state`; true when it
+  // repeats one made at the same time value, so that every attempt after it
+  // would too until the clock moves on.
+  bool repeats(std::uint32_t state, const Attempt& attempt) {
+    if (attempt.first_read != attempt.second_read) {
+      time_ = no_time;
+      return false;
+    }
+    if (time_ != attempt.first_read) {
+      time_ = attempt.first_read;
+      seen_.reset();
+    }
+    const std::size_t low_bits = state & 0xff;
+    if (seen_[low_bits]) return true;
+    seen_[low_bits] = true;
+    return false;
+  }
+  // The time value, as hundredths of the day, of the attempt that repeated.
+  int time() const { return time_; }
+
+ private:
+  static constexpr int no_time = -1;
+  int time_ = no_time;
+  std::bitset<256> seen_;
+};
+
+// Every pair of reads the draw attempted at, with the low bits it started
+// from there. An attempt depends on nothing else, so one met again, at any
+// point of the draw, is one that did not fit: a clock set back and forth
+// can only repeat the draw, never end it.
+class AttemptsMet {
  public:
   // Notes an attempt that did not fit, made from `state`; true when the
   // draw made it before.
   bool repeats(std::uint32_t state, const Attempt& attempt) {
-    if (attempt.first_read != first_ || attempt.second_read != second_) {
-      if (first_ != no_time) {
-        earlier_[key(first_, second_)] = low_bits_;
-        times_.insert(first_);
-        times_.insert(second_);
-      }
-      first_ = attempt.first_read;
-      second_ = attempt.second_read;
-      const auto earlier = earlier_.find(key(first_, second_));
-      low_bits_ = earlier == earlier_.end() ? std::bitset<256>{} : earlier->second;
-    }
-    const std::size_t low_bits = state & 0xff;
-    if (low_bits_[low_bits]) return true;
-    low_bits_[low_bits] = true;
+    const std::uint64_t pair = (std::uint64_t{static_cast<std::uint32_t>(attempt.first_read)} << 32) |
+                               static_cast<std::uint32_t>(attempt.second_read);
+    std::bitset<256>& low_bits = met_[pair];
+    const std::size_t bits = state & 0xff;
+    if (low_bits[bits]) return true;
+    low_bits[bits] = true;
     return false;
   }
-
-  // The pairs of reads attempted at.
-  std::size_t pairs() const { return earlier_.size() + (first_ == no_time ? 0 : 1); }
-
-  // Notes a read; true when the draw had not read that time before.
-  bool new_time(int hundredths) {
-    return hundredths != first_ && hundredths != second_ && times_.insert(hundredths).second;
-  }
+  std::size_t pairs() const { return met_.size(); }
 
  private:
-  static std::uint64_t key(int first, int second) {
-    return (std::uint64_t{static_cast<std::uint32_t>(first)} << 32) | static_cast<std::uint32_t>(second);
-  }
-  static constexpr int no_time = -1;
-  int first_ = no_time;  // the reads attempted at last
-  int second_ = no_time;
-  std::bitset<256> low_bits_;  // the low bits attempted from at them
-  std::unordered_map<std::uint64_t, std::bitset<256>> earlier_;
-  std::unordered_set<int> times_;  // read, the last two aside
+  std::unordered_map<std::uint64_t, std::bitset<256>> met_;
 };
 
 std::string clock_fault(const std::string& what) {
@@ -108,30 +113,51 @@ std::string clock_fault(const std::string& what) {
                 "virtual machine or container)";
 }
 
-// Sleeps between reads, rather than spin, until the clock shows a time the
-// draw has not read. What it sleeps counts against the bound over every
-// wait of the draw, and is what the clock says it slept: a clock that
-// stands still, or is faked to, stops nothing else from counting. A sleep
-// counts a millisecond at least, so that one said to take no time ends too.
-void wait_for_a_new_time(Clock& clock, DrawHistory& history, std::chrono::milliseconds& slept) {
-  while (!history.new_time(hundredths_of_day(clock.time_of_day()))) {
-    if (slept >= clock_wait_bound) {
+// What the draw has slept in all: every sleep of every wait counts against
+// one bound, as what the clock says it slept (a clock that stands still, or
+// is faked to, stops nothing else from counting), a millisecond at least,
+// so that a sleep said to take no time ends the draw too.
+class SleepBudget {
+ public:
+  void sleep(Clock& clock) {
+    if (slept_ >= clock_wait_bound) {
       throw StageError(clock_fault("the system clock stood still or went back for " +
                                    std::to_string(clock_wait_bound.count()) + " s"));
     }
-    slept += std::max(clock.sleep_briefly(), std::chrono::milliseconds(1));
+    slept_ += std::max(clock.sleep_briefly(), std::chrono::milliseconds(1));
   }
+
+ private:
+  std::chrono::milliseconds slept_{0};
+};
+
+// Sleeps between reads, rather than spin, until the clock shows a time
+// other than `standing`; once at least, so that a clock that shows another
+// time for one read only, then stands again, cannot keep the draw from
+// its bound.
+void wait_for_clock_to_move_on(Clock& clock, int standing, SleepBudget& budget) {
+  bool slept = false;
+  while (hundredths_of_day(clock.time_of_day()) == standing) {
+    budget.sleep(clock);
+    slept = true;
+  }
+  if (!slept) budget.sleep(clock);
 }
 
-// Attempts until one fits; nullopt once one repeats.
+// Attempts until one fits; nullopt once one repeats at a standing time, at
+// attempts.time(). An attempt met before at moving reads sleeps once, and
+// the draw goes on: no read is added, so a clock that then moves on, or
+// stands, draws as the attempts alone give.
 std::optional<std::int16_t> draw_until_repeat(RandomGenerator& generator, Clock& clock, std::int16_t line_count,
-                                              DrawHistory& history) {
+                                              AttemptsAtOneTime& attempts, AttemptsMet& met, SleepBudget& budget) {
   while (true) {
     const std::uint32_t state = generator.state;
     const Attempt attempt = draw_attempt(generator, clock);
     if (candidate_fits(attempt.candidate, line_count)) return static_cast<std::int16_t>(attempt.candidate);
-    if (history.repeats(state, attempt)) return std::nullopt;
-    if (history.pairs() > clock_pairs_bound) {
+    if (attempts.repeats(state, attempt)) return std::nullopt;
+    if (met.repeats(state, attempt)) {
+      budget.sleep(clock);
+    } else if (met.pairs() > clock_pairs_bound) {
       throw StageError(clock_fault("the system clock jumped about for " + std::to_string(clock_pairs_bound) +
                                    " pairs of reads"));
     }
@@ -153,11 +179,12 @@ class StandingClock final : public Clock {
 
 std::int16_t choose_line_number(RandomGenerator& generator, Clock& clock, std::int16_t line_count) {
   if (line_count < 1) throw StageError("data file holds no line");
-  DrawHistory history;
-  std::chrono::milliseconds slept{0};
+  AttemptsAtOneTime attempts;
+  AttemptsMet met;
+  SleepBudget budget;
   while (true) {
-    if (const auto line = draw_until_repeat(generator, clock, line_count, history)) return *line;
-    wait_for_a_new_time(clock, history, slept);
+    if (const auto line = draw_until_repeat(generator, clock, line_count, attempts, met, budget)) return *line;
+    wait_for_clock_to_move_on(clock, attempts.time(), budget);
   }
 }
 
@@ -169,8 +196,10 @@ std::optional<std::int16_t> draw_at_standing_clock(const TimeOfDay& time, std::i
 std::optional<std::int16_t> draw_at_standing_clock(RandomGenerator& generator, const TimeOfDay& time,
                                                    std::int16_t line_count) {
   StandingClock clock(time);
-  DrawHistory history;
-  return draw_until_repeat(generator, clock, line_count, history);
+  AttemptsAtOneTime attempts;
+  AttemptsMet met;
+  SleepBudget budget;
+  return draw_until_repeat(generator, clock, line_count, attempts, met, budget);
 }
 
 }  // namespace linepik

@@ -18,9 +18,9 @@ struct RandomGenerator {
 
 inline constexpr std::uint32_t generator_modulus = 1u << 24;
 
-// How long a draw waits, over all its waits, for the clock to show a time
-// it has not shown before the run counts as failed: at times it has met
-// the draw can only repeat itself.
+// How long a draw sleeps in all, waiting for the clock to move on or to
+// show reads that give an attempt not made yet, before the run counts as
+// failed.
 inline constexpr std::chrono::seconds clock_wait_bound{10};
 
 // The most pairs of reads a draw attempts at before the run counts as
@@ -62,17 +62,19 @@ bool candidate_fits(int candidate, std::int16_t line_count);
 
 // A line number from 1 to the smaller of line_count and 1,000: an offset of
 // 0 to 10 taken from a raw number of 0 to 1,000, drawn again until it fits.
-// An attempt whose two reads give one time value depends only on that time
-// and the low 8 bits of the state, which run through a cycle of 256 steps,
-// two an attempt. Once an attempt repeats one the draw made, at the same
-// two reads from the same low bits (the 129th at a clock that stands
-// still), the draw sleeps between reads of the clock until it shows a time
-// the draw has not read, then goes on drawing. A clock whose sleep moves
-// it on one hundredth gives what a run does when its clock moves on the
+// An attempt depends only on its two reads and the low 8 bits of the
+// state, which run through a cycle of 256 steps, two an attempt. Once an
+// attempt at a standing time repeats one made there (the 129th at a clock
+// that stands still), the draw sleeps between reads of the clock until it
+// shows another time, then goes on drawing; an attempt that repeats one
+// made anywhere else in the draw sleeps once, and the draw goes on. No
+// sleep adds a read, so a clock that stands, moves on or is set back and
+// forth draws the line its reads alone give. A clock whose sleep moves it
+// on one hundredth gives what a run does when its clock moves on the
 // moment the draw waits.
 // Throws StageError for a line_count below 1, where no draw could fit;
-// when the draw's waits have slept clock_wait_bound in all; and when it
-// has attempted at more than clock_pairs_bound pairs of reads.
+// when the draw's sleeps come to clock_wait_bound in all; and when it has
+// attempted at more than clock_pairs_bound pairs of reads.
 std::int16_t choose_line_number(RandomGenerator& generator, Clock& clock, std::int16_t line_count);
 
 // What a run's draw gives when the clock stands still at `time` for the

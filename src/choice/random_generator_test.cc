@@ -328,11 +328,11 @@ TEST(ChooseLineNumber, AClockSetBackAndForthDrawsAsTheRulesOrEndsAtTheBound) {
         EXPECT_STREQ(stood_still_or_went_back, error.what());
       }
       EXPECT_EQ(1000u, clock.sleeps);
-      // Two times pair alike in every attempt: the 129th repeats, and
-      // the one wait, which neither time ends, reads before each sleep
-      // and after the last.
+      // Two times pair alike in every attempt: from the 129th on each
+      // repeats one made before and sleeps once, with no read added, until
+      // the 1,001st repeat meets the bound.
       if (c.times.size() == 2) {
-        EXPECT_EQ(258u + 1000u + 1u, clock.reads);
+        EXPECT_EQ(2u * (128u + 1001u), clock.reads);
       }
       if (c.times.size() == 3) ++ended_pairing_anew;
     }
@@ -342,10 +342,44 @@ TEST(ChooseLineNumber, AClockSetBackAndForthDrawsAsTheRulesOrEndsAtTheBound) {
   EXPECT_GT(ended_pairing_anew, 10);
 }
 
+// A clock set back and forth between two times long past the 129th
+// attempt, then standing: the attempts that repeat sleep, but read nothing
+// more, so the draw is the one of the rules alone, read for read, once the
+// clock stands at a time where an attempt fits.
+TEST(ChooseLineNumber, AClockSetBackAndForthThenStandingDrawsAsTheRules) {
+  std::mt19937 random(37);
+  int compared = 0;
+  for (int script = 0; script < 400; ++script) {
+    const std::int16_t line_count = std::array<std::int16_t, 3>{1, 5, 10}[random() % 3];
+    const TimeOfDay first = time_at(static_cast<int>(random() % hundredths_per_day));
+    const TimeOfDay second = time_at(static_cast<int>(random() % hundredths_per_day));
+    FakeClock clock;
+    clock.times.clear();
+    for (std::size_t k = 0; k < 258 + random() % 400; ++k) clock.times.push_back(k % 2 == 0 ? first : second);
+    clock.stands_still = true;
+    // The rules alone, as far as 128 attempts at the standing time.
+    FakeClock reference_clock = clock;
+    RandomGenerator reference;
+    std::optional<int> line;
+    while (!line && reference_clock.reads < clock.times.size() + 256) {
+      const int candidate = draw_attempt(reference, reference_clock).candidate;
+      if (candidate_fits(candidate, line_count)) line = candidate;
+    }
+    if (!line) continue;
+    SCOPED_TRACE(std::to_string(line_count) + " lines, " + std::to_string(hundredths_of_day(first)) + " and " +
+                 std::to_string(hundredths_of_day(second)) + ", " + std::to_string(clock.times.size()) + " reads");
+    ++compared;
+    RandomGenerator generator;
+    EXPECT_EQ(*line, choose_line_number(generator, clock, line_count));
+    EXPECT_EQ(reference_clock.reads, clock.reads);
+  }
+  EXPECT_GT(compared, 100);
+}
+
 // A clock set back 50 ms every 50 ms: it shows five hundredths, none of
 // which fits a draw, one after another, then again. Each wait ends at the
-// next hundredth while it is new to the draw; the bound counts what every
-// wait slept, and ends the draw once the clock can show nothing new.
+// next hundredth; back at the first, every attempt repeats one made before
+// and sleeps once. The bound counts every sleep of the draw, and ends it.
 TEST(ChooseLineNumber, AClockSteppedBackEndsAtTheBoundOverAllWaits) {
   const int start = 2160000;  // 06:00:00.00: none of its ten hundredths fits one line
   FakeClock clock = standing_clock(time_at(start));
@@ -358,8 +392,9 @@ TEST(ChooseLineNumber, AClockSteppedBackEndsAtTheBoundOverAllWaits) {
     EXPECT_STREQ(stood_still_or_went_back, error.what());
   }
   EXPECT_EQ(1000u, clock.sleeps);
-  EXPECT_EQ(5 * 258 + 4 * 2 + (1000 - 4) + 1, clock.reads)
-      << "129 attempts at each hundredth, a wait of one sleep for each of the next four, then the last wait";
+  EXPECT_EQ(5 * 258 + 5 * 2 + 2 * (1000 - 5 + 1), clock.reads)
+      << "129 attempts at each hundredth and a wait of one sleep after each, then an attempt before each sleep left "
+         "and the one that meets the bound";
 }
 
 // A clock that jumps about among times it never shows twice, each pair of
