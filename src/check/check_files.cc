@@ -118,8 +118,8 @@ std::optional<std::string_view> file_utf16(Files& files, const Text& name) {
 // A file saved as UTF-16 is said to be, first: what else is found in it
 // follows from that. True when it is: the advice for its LFs would not
 // convert it, and is not given.
-bool check_utf16(Files& files, const Text& name, std::string_view kind, Findings& findings) {
-  const auto encoding = file_utf16(files, name);
+bool check_utf16(std::optional<std::string_view> encoding, const Text& name, std::string_view kind,
+                 Findings& findings) {
   if (encoding) findings.warning(kind, name, 0, utf16_warning(findings.advice.from_utf16(name, *encoding)));
   return encoding.has_value();
 }
@@ -135,7 +135,7 @@ const ValueSource* open_quote(const ConfigValues& values) {
 
 void check_config_read(Files& files, const ConfigFacts& config, CheckResult& result, Findings& findings) {
   Warnings warnings;
-  const bool utf16 = check_utf16(files, config_name, "config_utf16", findings);
+  const bool utf16 = check_utf16(file_utf16(files, config_name), config_name, "config_utf16", findings);
   try {
     read_settings(files, [] {}, warnings, result.config);
   } catch (const StageError& failure) {
@@ -320,7 +320,8 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
                        "; a run shows \"Cannot open .DAT file\": name the data file in value 2 (data file)");
     return;
   }
-  const bool utf16 = check_utf16(files, name, "data_utf16", findings);
+  // From the file held open, as a run reads it: never a second one beside it.
+  const bool utf16 = check_utf16(utf16_encoding_of(*data.file), name, "data_utf16", findings);
   LineCount count;
   try {
     count = count_lines(data);

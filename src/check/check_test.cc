@@ -386,6 +386,8 @@ TEST(CheckFiles, WhatEditorsAndPeopleDoIsNamed) {
     EXPECT_EQ(c.line, found.line);
     EXPECT_NE(std::string::npos, found.text.find(c.holds)) << found.text;
     for (const Finding& f : result.findings) EXPECT_EQ(std::string::npos, f.text.find("unix2dos")) << f.text;
+    EXPECT_EQ(1, files.most_open) << "one file open at a time, as a run holds them";
+    EXPECT_EQ(0, files.open_now);
   }
   // Windows takes a backslash for a separator: no warning there.
   FakeFiles files;
