@@ -397,6 +397,26 @@ TEST(ChooseLineNumber, AClockSteppedBackEndsAtTheBoundOverAllWaits) {
          "and the one that meets the bound";
 }
 
+// A clock that shows another time for one read only, each time the draw
+// waits, then stands again where no attempt fits: every wait ends at its
+// first read, and sleeps once all the same, so the bound ends the draw.
+TEST(ChooseLineNumber, AWaitEndedAtOnceStillSleeps) {
+  const TimeOfDay standing = time_at(2160000);  // 06:00:00.00: no attempt there fits one line
+  FakeClock clock;
+  clock.times.assign(258, standing);
+  for (int cycle = 0; cycle < 2000; ++cycle) clock.times.insert(clock.times.end(), {time_at(2160500), standing, standing});
+  clock.stands_still = true;
+  RandomGenerator generator;
+  try {
+    choose_line_number(generator, clock, 1);
+    ADD_FAILURE() << "a line was drawn where none fits";
+  } catch (const StageError& error) {
+    EXPECT_STREQ(stood_still_or_went_back, error.what());
+  }
+  EXPECT_EQ(1000u, clock.sleeps);
+  EXPECT_EQ(258u + 3u * 1000u + 1u, clock.reads) << "129 attempts, then a read, a sleep and an attempt a wait";
+}
+
 // A clock that jumps about among times it never shows twice, each pair of
 // reads chosen so that the attempt misses a one-line file: the draw stops
 // at the bound on the pairs met.
