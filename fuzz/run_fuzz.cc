@@ -217,9 +217,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only a limit or a refusal fails a fake screen, and a failed screen
   // leaves what was there before it: the old screen, or the ANSI screen
   // just written when both names are the same.
-  const bool ansi_refused = (flags & 4) && settings->ansi_file != config_file_name;
+  // A screen named as one of the run's inputs is refused before it is written.
+  const auto over_input = [&](const Text& screen) {
+    return screen == config_file_name || screen == settings->data_file;
+  };
+  const bool ansi_refused = ((flags & 4) && settings->ansi_file != config_file_name) || over_input(settings->ansi_file);
   const bool ansi_limited = (flags & 1) || (shared && (flags & 2));
-  const bool mono_limited = (flags & 2) || (shared && (flags & 1));
+  const bool mono_limited = (flags & 2) || (shared && (flags & 1)) || over_input(settings->mono_file);
   if (*ending == Ending::ansi_failed) {
     FUZZ_CHECK(ansi_refused || ansi_limited);
     FUZZ_CHECK(ansi == before.at(settings->ansi_file));
