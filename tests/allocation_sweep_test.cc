@@ -5,75 +5,31 @@
 // each screen old or new and whole (in place: what had reached it), and
 // leave no temporary file and no descriptor open.
 //
-// This program replaces the global operator new, so it is a program of
-// its own.
+// It is built with tests/support/failing_allocation.cc, which replaces the
+// global operator new, so it is a program of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "posix/posix_files.h"
 #include "run/run.h"
 #include "support/expected_output.h"
+#include "support/failing_allocation.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
-
-namespace {
-
-// Counted while a run goes on; the call numbered `fail_at` fails, once.
-std::atomic<bool> counting{false};
-std::atomic<long> calls{0};
-std::atomic<long> fail_at{0};
-std::atomic<bool> failed{false};
-
-// As the library's operator new does when malloc fails: the new handler
-// runs (the run's memory reserve gives its memory back there and
-// throws), and without one bad_alloc is thrown.
-void* allocate(std::size_t size) {
-  if (size == 0) size = 1;
-  const bool fail = counting && ++calls == fail_at;
-  void* memory = fail ? nullptr : std::malloc(size);
-  if (fail) failed = true;
-  while (memory == nullptr) {
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-    memory = std::malloc(size);
-  }
-  return memory;
-}
-
-void* allocate_or_null(std::size_t size) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace linepik {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::allocation_failure;
 using testing::usual_config;
 using testing::usual_line;
 
@@ -167,15 +123,12 @@ class AllocationSweep : public ::testing::Test {
       FakePlatform fake;
       PosixFiles files;
       const Platform platform{fake.console, files, fake.clock, fake.diagnostics};
-      calls = 0;
-      failed = false;
-      fail_at = n;
-      counting = true;
+      allocation_failure.start(n);
       const RunResult result = run(platform);
-      counting = false;
+      allocation_failure.stop();
       const Events& events = fake.console.events;
       const bool done = shows(events, done_line);
-      if (!failed) {
+      if (!allocation_failure.failed) {
         figures.allocations = n - 1;
         EXPECT_TRUE(done);
         EXPECT_EQ(RunResult::succeeded, result);

@@ -3,13 +3,13 @@
 // fails. Whichever fails, the old screen stays as it was and no temporary
 // is left beside it.
 //
-// This file replaces the global operator new for the whole test program;
-// it counts only while a create_screen below goes on.
+// The test program is built with tests/support/failing_allocation.cc,
+// which replaces the global operator new; it counts only while a
+// create_screen below goes on.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,49 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "support/failing_allocation.h"
 #include "windows/windows_files.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> calls{0};
-std::atomic<long> fail_at{0};
-std::atomic<bool> failed{false};
-
-void* allocate(std::size_t size) {
-  if (size == 0) size = 1;
-  if (counting && ++calls == fail_at) {
-    failed = true;
-    throw std::bad_alloc();
-  }
-  void* memory = std::malloc(size);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
-}
-
-void* allocate_or_null(std::size_t size) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace linepik {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::allocation_failure;
 
 std::vector<std::string> names_in(const fs::path& directory) {
   std::vector<std::string> all;
@@ -85,18 +50,15 @@ TEST(WindowsFilesMemory, AnAllocationThatFailsLeavesTheOldScreenAndNoTemporary) 
   for (long at = 1;; ++at) {
     SCOPED_TRACE(at);
     std::string error;
-    calls = 0;
-    fail_at = at;
-    failed = false;
-    counting = true;
+    allocation_failure.start(at);
     try {
       const auto screen = files.create_screen("screen.txt", error);
     } catch (const std::bad_alloc&) {
     }
-    counting = false;
+    allocation_failure.stop();
     EXPECT_EQ(std::vector<std::string>{"screen.txt"}, names_in(dir));
     EXPECT_EQ("old", read("screen.txt"));
-    if (!failed) break;
+    if (!allocation_failure.failed) break;
     allocations = at;
   }
   EXPECT_GT(allocations, 0);  // the sweep went through calls that allocate
