@@ -29,14 +29,18 @@ namespace fs = std::filesystem;
 constexpr uid_t nobody = 65534;
 constexpr uid_t daemon_user = 1;
 
-// system.posix_acl_access as the kernel keeps it: the owner as `owner`
-// says, the user daemon r, the group r, the mask r, others none.
+// system.posix_acl_access as the kernel keeps it, little-endian on every
+// processor: the owner as `owner` says, the user daemon r, the group r,
+// the mask r, others none.
 std::string daemon_may_read(std::uint16_t owner) {
   std::string acl;
-  const auto u32 = [&](std::uint32_t value) { acl.append(reinterpret_cast<const char*>(&value), 4); };
+  const auto little_endian = [&](std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) acl.push_back(static_cast<char>((value >> (8 * k)) & 0xff));
+  };
+  const auto u32 = [&](std::uint32_t value) { little_endian(value, 4); };
   const auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
-    acl.append(reinterpret_cast<const char*>(&tag), 2);
-    acl.append(reinterpret_cast<const char*>(&permissions), 2);
+    little_endian(tag, 2);
+    little_endian(permissions, 2);
     u32(id);
   };
   u32(2);  // the format's version
