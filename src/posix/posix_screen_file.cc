@@ -1,11 +1,9 @@
 #include "posix/posix_screen_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "posix/linux_calls.h"
 #include "posix/posix_clock.h"
 #include "posix/safe_path.h"
+#include "posix/stale_temporaries.h"
 
 namespace linepik {
 namespace {
@@ -309,37 +308,6 @@ int create_temporary(ScreenCalls& calls, int directory, mode_t mode, std::string
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
-}
-
-// What runs that were killed left in the directory `at`: their
-// temporaries, removed once an hour older than the run's own, just made,
-// `own`: long after any run still writing one has ended. Their ages are
-// the file system's own, the stamps it gave: a machine whose clock runs
-// ahead of it (a faked clock, a share's server behind) takes no live
-// run's temporary for a dead one. Only a regular file of one link that
-// belongs to the user running goes; a link, a directory, or another
-// user's file of that name stays. Nothing here throws or fails the run.
-constexpr time_t stale_after_seconds = std::chrono::seconds(stale_temporary_age).count();
-
-void remove_stale_temporaries(int at, int own, ScreenCalls& calls) {
-  struct stat made {};
-  if (calls.look_at_descriptor(own, &made) != 0) return;
-  const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* entries = ::fdopendir(fd);
-  if (entries == nullptr) {
-    ::close(fd);
-    return;
-  }
-  while (const dirent* entry = ::readdir(entries)) {
-    if (!is_temporary_leaf(entry->d_name)) continue;
-    struct stat status {};
-    if (calls.look_at_name(fd, entry->d_name, &status) != 0) continue;
-    if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid()) continue;
-    if (made.st_mtime - status.st_mtime < stale_after_seconds) continue;
-    ::unlinkat(fd, entry->d_name, 0);
-  }
-  ::closedir(entries);
 }
 
 // A new screen gets 0666 less the umask; a replaced one is made 0600,
