@@ -17,6 +17,7 @@
 #include <cerrno>
 
 #include "posix/descriptor.h"
+#include "posix/posix_screen_file.h"
 
 namespace linepik {
 
@@ -72,31 +73,23 @@ bool fetched(Fetch fetch, std::vector<char>& into) {
   return false;
 }
 
-// The attributes of `from` set on `to`. A descriptor only held (O_PATH)
-// takes no call of its own: its name under /proc/self/fd stands for it.
-std::string copy_extended_attributes(int from, int to) {
-  const std::string by_name = "/proc/self/fd/" + std::to_string(from);
-  bool named = false;
-  const auto list = [&](char* names, std::size_t size) {
-    return named ? ::listxattr(by_name.c_str(), names, size) : ::flistxattr(from, names, size);
-  };
+// The name under /proc/self/fd that stands for `fd`, for the calls a
+// descriptor only held (O_PATH) takes none of its own.
+std::string by_name(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The attributes of `from` set on `to`.
+std::string copy_extended_attributes(ScreenCalls& calls, int from, int to) {
+  const auto list = [&](char* names, std::size_t size) { return calls.list_attributes(from, names, size); };
   std::vector<char> names;
-  bool listed = fetched(list, names);
-  if (!listed && errno == EBADF) {
-    named = true;
-    listed = fetched(list, names);
-  }
+  const bool listed = fetched(list, names);
   if (!listed) return errno == ENOTSUP ? std::string() : "extended attributes (" + system_reason() + ")";
   std::string lost;
   std::vector<char> value;
   for (std::size_t at = 0; at < names.size();) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
-    const auto get = [&](char* bytes, std::size_t size) {
-      return named ? ::getxattr(by_name.c_str(), name.c_str(), bytes, size)
-                   : ::fgetxattr(from, name.c_str(), bytes, size);
-    };
-    const bool kept = fetched(get, value) && ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0;
+    const auto get = [&](char* bytes, std::size_t size) { return calls.get_attribute(from, name.c_str(), bytes, size); };
+    const bool kept = fetched(get, value) && calls.set_attribute(to, name.c_str(), value.data(), value.size()) == 0;
     if (!kept) lost += (lost.empty() ? "" : ", ") + name + " (" + system_reason() + ")";
   }
   return lost;
@@ -104,17 +97,35 @@ std::string copy_extended_attributes(int from, int to) {
 
 }  // namespace
 
-std::string keep_extended_attributes(int directory, const std::string& name, const struct stat& old, int to) {
-  Descriptor looked(open_at_retrying(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+std::string keep_extended_attributes(ScreenCalls& calls, int directory, const std::string& name,
+                                     const struct stat& old, int to) {
+  Descriptor looked(calls.open_at(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   // A screen its user may write but not read is held only: its ACL needs
   // no read permission, and is kept too.
   if (looked.get() < 0 && errno == EACCES) {
-    looked = Descriptor(open_at_retrying(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    looked = Descriptor(calls.open_at(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   }
   if (looked.get() < 0) return "extended attributes and ACL, if any (" + system_reason() + ")";
   struct stat status {};
-  if (::fstat(looked.get(), &status) != 0 || status.st_dev != old.st_dev || status.st_ino != old.st_ino) return {};
-  return copy_extended_attributes(looked.get(), to);
+  if (calls.look_at_descriptor(looked.get(), &status) != 0 || status.st_dev != old.st_dev ||
+      status.st_ino != old.st_ino) {
+    return {};
+  }
+  return copy_extended_attributes(calls, looked.get(), to);
+}
+
+ssize_t ScreenCalls::list_attributes(int fd, char* names, std::size_t size) {
+  const ssize_t got = ::flistxattr(fd, names, size);
+  return got < 0 && errno == EBADF ? ::listxattr(by_name(fd).c_str(), names, size) : got;
+}
+
+ssize_t ScreenCalls::get_attribute(int fd, const char* name, void* value, std::size_t size) {
+  const ssize_t got = ::fgetxattr(fd, name, value, size);
+  return got < 0 && errno == EBADF ? ::getxattr(by_name(fd).c_str(), name, value, size) : got;
+}
+
+int ScreenCalls::set_attribute(int fd, const char* name, const void* value, std::size_t size) {
+  return ::fsetxattr(fd, name, value, size, 0);
 }
 
 bool is_mount_root(int at, const char* name, const struct stat& directory) {
@@ -162,7 +173,22 @@ int open_directory(int directory, const char* name, bool follow) {
   return open_at_retrying(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
 
-std::string keep_extended_attributes(int, const std::string&, const struct stat&, int) { return {}; }
+std::string keep_extended_attributes(ScreenCalls&, int, const std::string&, const struct stat&, int) { return {}; }
+
+ssize_t ScreenCalls::list_attributes(int, char*, std::size_t) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+ssize_t ScreenCalls::get_attribute(int, const char*, void*, std::size_t) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+int ScreenCalls::set_attribute(int, const char*, const void*, std::size_t) {
+  errno = ENOTSUP;
+  return -1;
+}
 
 bool is_mount_root(int at, const char* name, const struct stat& directory) {
   struct stat file {};

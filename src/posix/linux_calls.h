@@ -70,14 +70,17 @@ bool on_process_file_system(int directory);
 // -1. Elsewhere -1: no system but Linux has such links.
 int own_descriptor(int directory, const std::string& leaf);
 
+class ScreenCalls;
+
 // The extended attributes of the file `name` in `directory`, its POSIX
 // ACL (system.posix_acl_access) among them, set on the open file `to` as
 // far as the system lets this user set them; none when the name no longer
 // leads to `old`. The ACL is kept also of a file the user may write but
 // not read. Empty when every one was kept; else what was not, each name
 // with the system's reason. Elsewhere empty: POSIX has no call that lists
-// them.
-std::string keep_extended_attributes(int directory, const std::string& name, const struct stat& old, int to);
+// them. Every call goes through `calls`.
+std::string keep_extended_attributes(ScreenCalls& calls, int directory, const std::string& name,
+                                     const struct stat& old, int to);
 
 // Whether `name` in `at`, or `at` itself when `name` is "", is the root of
 // a mount of its own, as a file bind-mounted over another is: no rename

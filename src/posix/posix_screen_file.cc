@@ -64,9 +64,9 @@ class HolderWait {
 
 // Screens are opened without blocking, so a FIFO whose reader takes
 // nothing makes the write wait here, within the bound, not for ever.
-bool write_all(int fd, std::string_view bytes, HolderWait& wait, std::string& error) {
+bool write_all(ScreenCalls& calls, int fd, std::string_view bytes, HolderWait& wait, std::string& error) {
   while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t count = calls.write(fd, bytes.data(), bytes.size());
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
     } else if (count < 0 && errno == EINTR) {
@@ -96,7 +96,7 @@ bool sync(ScreenCalls& calls, int fd, std::string& error) {
 // cannot be opened for reading (one the user may write and enter, but not
 // read) cannot be synced either.
 bool sync_directory(ScreenCalls& calls, int directory, std::string& error) {
-  const int fd = open_at_retrying(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = calls.open_at(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = system_reason();
     return false;
@@ -106,9 +106,9 @@ bool sync_directory(ScreenCalls& calls, int directory, std::string& error) {
 }
 
 // Bytes at `offset` of a regular file, every one, or false with errno set.
-bool write_at(int fd, std::string_view bytes, off_t offset) {
+bool write_at(ScreenCalls& calls, int fd, std::string_view bytes, off_t offset) {
   while (!bytes.empty()) {
-    const ssize_t count = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    const ssize_t count = calls.write_at(fd, bytes.data(), bytes.size(), offset);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       if (count == 0) errno = ENOSPC;
@@ -125,21 +125,21 @@ bool write_at(int fd, std::string_view bytes, off_t offset) {
 // disk fails the write with the old screen whole. Where the system cannot
 // reserve, the bytes past the old end are written first. A reservation
 // that fails leaves the file as long as it was.
-bool reserve(int fd, off_t offset, std::string_view bytes, std::string& error) {
+bool reserve(ScreenCalls& calls, int fd, off_t offset, std::string_view bytes, std::string& error) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
+  if (calls.look_at_descriptor(fd, &status) != 0) {
     error = system_reason();
     return false;
   }
   const off_t end = offset + static_cast<off_t>(bytes.size());
   const off_t old_end = std::max(status.st_size, offset);
   if (end <= old_end) return true;
-  int cause = reserve_space(fd, old_end, end - old_end);
+  int cause = calls.reserve(fd, old_end, end - old_end) == 0 ? 0 : errno;
   if (cause == EOPNOTSUPP || cause == EINVAL) {
-    cause = write_at(fd, bytes.substr(static_cast<std::size_t>(old_end - offset)), old_end) ? 0 : errno;
+    cause = write_at(calls, fd, bytes.substr(static_cast<std::size_t>(old_end - offset)), old_end) ? 0 : errno;
   }
   if (cause == 0) return true;
-  [[maybe_unused]] const int ignored = ::ftruncate(fd, status.st_size);
+  [[maybe_unused]] const int ignored = calls.truncate(fd, status.st_size);
   error = system_reason(cause);
   return false;
 }
@@ -156,20 +156,20 @@ class InPlaceScreen final : public ScreenFile {
       : fd_(std::move(fd)), regular_(regular), note_(std::move(note)), wait_(wait), calls_(calls) {}
 
   bool write(std::string_view bytes, std::string& error) override {
-    if (regular_ && !reserve(fd_.get(), written_, bytes, error)) return false;
-    if (!write_all(fd_.get(), bytes, wait_, error)) return false;
+    if (regular_ && !reserve(calls_, fd_.get(), written_, bytes, error)) return false;
+    if (!write_all(calls_, fd_.get(), bytes, wait_, error)) return false;
     written_ += static_cast<off_t>(bytes.size());
     return true;
   }
 
   // A screen must be on the disk when the run says it is finished.
   bool commit(std::string& error) override {
-    if (regular_ && ::ftruncate(fd_.get(), written_) != 0) {
+    if (regular_ && calls_.truncate(fd_.get(), written_) != 0) {
       error = system_reason();
       return false;
     }
     if (!sync(calls_, fd_.get(), error)) return false;
-    if (!fd_.close()) {
+    if (calls_.close(fd_.release()) != 0) {
       error = system_reason();
       return false;
     }
@@ -197,16 +197,16 @@ bool hold(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::
 // extended attributes and ACL as far as this user may set them. What
 // could not be kept is said once, in `lost`. A file under the name that is
 // no longer the old one keeps its attributes to itself.
-bool keep_old_file(int directory, const std::string& name, const struct stat& old, int fd, std::string& lost,
-                   std::string& error) {
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+bool keep_old_file(ScreenCalls& calls, int directory, const std::string& name, const struct stat& old, int fd,
+                   std::string& lost, std::string& error) {
+  if (calls.change_owner(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = calls.change_owner(fd, static_cast<uid_t>(-1), old.st_gid);
   }
-  if (::fchmod(fd, old.st_mode & 0777) != 0) {
+  if (calls.change_mode(fd, old.st_mode & 0777) != 0) {
     error = system_reason();
     return false;
   }
-  lost = keep_extended_attributes(directory, name, old, fd);
+  lost = keep_extended_attributes(calls, directory, name, old, fd);
   return true;
 }
 
@@ -224,7 +224,7 @@ class ReplacingScreen final : public ScreenFile {
     if (old) old_ = *old;
   }
   ~ReplacingScreen() override {
-    if (!temporary_.empty()) ::unlinkat(directory_.get(), temporary_.c_str(), 0);
+    if (!temporary_.empty()) calls_.unlink(directory_.get(), temporary_.c_str());
   }
 
   int directory() const { return directory_.get(); }
@@ -238,14 +238,14 @@ class ReplacingScreen final : public ScreenFile {
 
   bool write(std::string_view bytes, std::string& error) override {
     written_.append(bytes);
-    return write_all(fd_.get(), bytes, wait_, error);
+    return write_all(calls_, fd_.get(), bytes, wait_, error);
   }
 
   bool commit(std::string& error) override {
     std::string lost;
-    if (old_ && !keep_old_file(directory_.get(), name_, *old_, fd_.get(), lost, error)) return false;
+    if (old_ && !keep_old_file(calls_, directory_.get(), name_, *old_, fd_.get(), lost, error)) return false;
     if (!sync(calls_, fd_.get(), error)) return false;
-    if (!fd_.close()) {
+    if (calls_.close(fd_.release()) != 0) {
       error = system_reason();
       return false;
     }
@@ -268,10 +268,9 @@ class ReplacingScreen final : public ScreenFile {
  private:
   // The old screen held and written in place; its old attributes stay.
   bool write_in_place_instead(std::string& error) {
-    ::unlinkat(directory_.get(), temporary_.c_str(), 0);
+    calls_.unlink(directory_.get(), temporary_.c_str());
     temporary_.clear();
-    Descriptor fd(open_at_retrying(directory_.get(), name_.c_str(),
-                                   O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor fd(calls_.open_at(directory_.get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat held {};
     if (fd.get() < 0) {
       error = system_reason();
@@ -303,8 +302,8 @@ int create_temporary(ScreenCalls& calls, int directory, mode_t mode, std::string
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = calls.temporary_leaf();
     // Nothing allocates after the open: the caller takes it over at once.
-    const int fd = open_at_retrying(directory, name.c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    const int fd =
+        calls.open_at(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -319,7 +318,7 @@ std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct 
                                            bool& directory_refused) {
   // Everything that allocates comes first: once the temporary exists,
   // nothing may throw before the screen owns its descriptor and its name.
-  Descriptor directory(::dup(path.directory.get()));
+  Descriptor directory(calls.duplicate(path.directory.get()));
   if (directory.get() < 0) {
     error = system_reason();
     return nullptr;
@@ -374,8 +373,8 @@ bool root_refuses_in_place(const WalkedPath& path, const struct stat& file, std:
 
 // Two runs never interleave in one file: each holds the lock, exclusive,
 // from before its first byte is written until it is closed.
-bool lock_within(int fd, HolderWait& wait, std::string& error) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+bool lock_within(ScreenCalls& calls, int fd, HolderWait& wait, std::string& error) {
+  while (calls.lock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
       error = "cannot lock it: " + system_reason();
@@ -393,26 +392,28 @@ bool lock_within(int fd, HolderWait& wait, std::string& error) {
 // O_CREAT in `create` when the target of a link is missing, created as the
 // name itself would have been. Opened without blocking, a FIFO with no
 // reader is refused at once.
-Descriptor open_for_writing(const WalkedPath& path, int create, std::string& error) {
-  Descriptor fd(open_leaf(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create, 0666));
+Descriptor open_for_writing(ScreenCalls& calls, const WalkedPath& path, int create, std::string& error) {
+  const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create | (path.kernel_link ? 0 : O_NOFOLLOW);
+  Descriptor fd(calls.open_at(path.directory.get(), path.leaf.c_str(), flags, 0666));
   if (fd.get() < 0) {
     const int cause = errno;
     struct stat status {};
-    const int follow = path.kernel_link ? 0 : AT_SYMLINK_NOFOLLOW;
-    const bool fifo =
-        ::fstatat(path.directory.get(), path.leaf.c_str(), &status, follow) == 0 && S_ISFIFO(status.st_mode);
+    const int looked = path.kernel_link ? ::fstatat(path.directory.get(), path.leaf.c_str(), &status, 0)
+                                        : calls.look_at_name(path.directory.get(), path.leaf.c_str(), &status);
+    const bool fifo = looked == 0 && S_ISFIFO(status.st_mode);
     error = cause == ENXIO && fifo ? "no program is reading the FIFO" : system_reason(cause);
   }
   return fd;
 }
 
 bool hold(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::string& error) {
+  // The kind of file alone, which nothing can change of a file held open.
   struct stat kind {};
   if (::fstat(fd, &kind) != 0) {
     error = system_reason();
     return false;
   }
-  if (S_ISREG(kind.st_mode) && !lock_within(fd, wait, error)) return false;
+  if (S_ISREG(kind.st_mode) && !lock_within(calls, fd, wait, error)) return false;
   if (calls.look_at_descriptor(fd, &held) != 0) {
     error = system_reason();
     return false;
@@ -436,20 +437,20 @@ std::unique_ptr<ScreenFile> open_kernel_link(const WalkedPath& path, HolderWait&
                                              std::string& error) {
   const int own = own_descriptor(path.directory.get(), path.leaf);
   struct stat status {};
-  if (own >= 0 && ::fstat(own, &status) == 0 && S_ISREG(status.st_mode)) {
-    const int flags = ::fcntl(own, F_GETFL);
+  if (own >= 0 && calls.look_at_descriptor(own, &status) == 0 && S_ISREG(status.st_mode)) {
+    const int flags = calls.status_flags(own);
     if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
       error = "descriptor " + path.leaf + " is open for reading only";
       return nullptr;
     }
-    Descriptor stream(::fcntl(own, F_DUPFD_CLOEXEC, 0));
+    Descriptor stream(calls.duplicate(own));
     if (stream.get() < 0) {
       error = system_reason();
       return nullptr;
     }
     return std::make_unique<InPlaceScreen>(std::move(stream), false, std::string(), wait, calls);
   }
-  Descriptor fd = open_for_writing(path, 0, error);
+  Descriptor fd = open_for_writing(calls, path, 0, error);
   if (fd.get() < 0 || !hold(fd.get(), status, wait, calls, error)) return nullptr;
   return write_in_place(fd, status, std::string(), wait, calls);
 }
@@ -489,10 +490,10 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
       return replace_screen(path, nullptr, swept, wait, calls, error, directory_refused);
     }
     create = O_CREAT;
-  } else if (replaced_whole(path, status, is_mount_root(directory, path.leaf.c_str(), path.directory_status),
+  } else if (replaced_whole(path, status, calls.is_mount_root(directory, path.leaf.c_str(), path.directory_status),
                             root_shared)) {
     // Replaced only where it could be rewritten: the user may write it.
-    if (::faccessat(directory, path.leaf.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (calls.may_access(directory, path.leaf.c_str(), W_OK) != 0) {
       error = system_reason();
       return nullptr;
     }
@@ -502,12 +503,12 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
     if (screen || !directory_refused || root_shared) return screen;
     error.clear();
   }
-  Descriptor fd = open_for_writing(path, create, error);
+  Descriptor fd = open_for_writing(calls, path, create, error);
   struct stat held {};
   if (fd.get() < 0 || !hold(fd.get(), held, wait, calls, error)) return nullptr;
   // Written in place only as the file held open calls for, whatever the
   // look at the name saw.
-  const bool mounted = is_mount_root(fd.get(), "", path.directory_status);
+  const bool mounted = calls.is_mount_root(fd.get(), "", path.directory_status);
   if (!directory_refused && replaced_whole(path, held, mounted, root_shared)) {
     auto screen = replace_screen(path, &held, swept, wait, calls, error, directory_refused);
     if (screen || !directory_refused || root_shared) return screen;
@@ -541,11 +542,52 @@ int ScreenCalls::look_at_name(int directory, const char* name, struct stat* stat
 
 int ScreenCalls::look_at_descriptor(int fd, struct stat* status) { return ::fstat(fd, status); }
 
+int ScreenCalls::may_access(int directory, const char* name, int mode) {
+  return ::faccessat(directory, name, mode, AT_EACCESS);
+}
+
+bool ScreenCalls::is_mount_root(int at, const char* name, const struct stat& directory) {
+  return linepik::is_mount_root(at, name, directory);
+}
+
+int ScreenCalls::open_at(int directory, const char* name, int flags, mode_t mode) {
+  return open_at_retrying(directory, name, flags, mode);
+}
+
+int ScreenCalls::duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+int ScreenCalls::status_flags(int fd) { return ::fcntl(fd, F_GETFL); }
+
+int ScreenCalls::close(int fd) { return ::close(fd); }
+
+int ScreenCalls::lock(int fd, int operation) { return ::flock(fd, operation); }
+
+ssize_t ScreenCalls::write(int fd, const void* bytes, std::size_t size) { return ::write(fd, bytes, size); }
+
+ssize_t ScreenCalls::write_at(int fd, const void* bytes, std::size_t size, off_t offset) {
+  return ::pwrite(fd, bytes, size, offset);
+}
+
+int ScreenCalls::reserve(int fd, off_t offset, off_t length) {
+  const int cause = reserve_space(fd, offset, length);
+  if (cause == 0) return 0;
+  errno = cause;
+  return -1;
+}
+
+int ScreenCalls::truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
+int ScreenCalls::change_owner(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
+int ScreenCalls::change_mode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
 int ScreenCalls::sync(int fd) { return ::fsync(fd); }
 
 int ScreenCalls::rename(int directory, const char* from, const char* to) {
   return ::renameat(directory, from, directory, to);
 }
+
+int ScreenCalls::unlink(int directory, const char* name) { return ::unlinkat(directory, name, 0); }
 
 int ScreenCalls::wait_writable(int fd, int milliseconds) {
   pollfd ready{fd, POLLOUT, 0};

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -12,22 +14,59 @@
 
 namespace linepik {
 
-// The calls of a screen that no test can arrange for real, the system's
-// own unless a test stands in for them: the looks that decide between
-// replacing a screen and writing it in place (another run's rename over
-// the name can make them report a file of no link), the syncs and the
-// rename that put a screen on the disk, in that order, and the clock and
-// pauses that a wait for a file's holder is measured by, and the name of
-// each temporary tried. Each returns as the system call it stands for
-// does, errno set.
+// Every call a screen makes of the system, the system's own unless a test
+// stands in for them, so that a test can answer any one of them as the
+// system might: the looks that decide between replacing a screen and
+// writing it in place (another run's rename over the name can make them
+// report a file of no link), the opens, locks, writes, reservations and
+// cuts of its file, what the old file gives the new one (owner, mode,
+// extended attributes), the syncs and the rename that put a screen on the
+// disk, in that order, and the clock and pauses that a wait for a file's
+// holder is measured by, and the name of each temporary tried. Each
+// returns as the system call it stands for does, errno set.
 class ScreenCalls {
  public:
   virtual ~ScreenCalls() = default;
+  // fstatat(2) of a name itself, never of what a link leads to.
   virtual int look_at_name(int directory, const char* name, struct stat* status);
   virtual int look_at_descriptor(int fd, struct stat* status);
+  // faccessat(2) by the effective user (AT_EACCESS).
+  virtual int may_access(int directory, const char* name, int mode);
+  // Whether `name` in `at`, or `at` itself for "", is a mount root of its
+  // own (is_mount_root, src/posix/linux_calls.h); `directory` is the
+  // status of the directory it is in.
+  virtual bool is_mount_root(int at, const char* name, const struct stat& directory);
+  // openat(2), retried while a signal cuts it short.
+  virtual int open_at(int directory, const char* name, int flags, mode_t mode = 0);
+  // fcntl(2): a close-on-exec copy of `fd` (F_DUPFD_CLOEXEC), its status
+  // flags (F_GETFL).
+  virtual int duplicate(int fd);
+  virtual int status_flags(int fd);
+  virtual int close(int fd);
+  // flock(2).
+  virtual int lock(int fd, int operation);
+  // write(2) and pwrite(2).
+  virtual ssize_t write(int fd, const void* bytes, std::size_t size);
+  virtual ssize_t write_at(int fd, const void* bytes, std::size_t size, off_t offset);
+  // Room on the disk for `length` bytes from `offset`, the size unchanged
+  // (fallocate(2) with FALLOC_FL_KEEP_SIZE); EOPNOTSUPP where the system
+  // cannot be asked.
+  virtual int reserve(int fd, off_t offset, off_t length);
+  // ftruncate(2), fchown(2), fchmod(2).
+  virtual int truncate(int fd, off_t length);
+  virtual int change_owner(int fd, uid_t owner, gid_t group);
+  virtual int change_mode(int fd, mode_t mode);
+  // flistxattr(2), fgetxattr(2) and fsetxattr(2); of a descriptor only
+  // held (O_PATH) through its name under /proc/self/fd. ENOTSUP where the
+  // system has no such calls.
+  virtual ssize_t list_attributes(int fd, char* names, std::size_t size);
+  virtual ssize_t get_attribute(int fd, const char* name, void* value, std::size_t size);
+  virtual int set_attribute(int fd, const char* name, const void* value, std::size_t size);
   // fsync(2) of a screen's file or of its directory.
   virtual int sync(int fd);
   virtual int rename(int directory, const char* from, const char* to);
+  // unlinkat(2) of a file.
+  virtual int unlink(int directory, const char* name);
   // poll(2) for `fd` to take bytes, at most `milliseconds` long.
   virtual int wait_writable(int fd, int milliseconds);
   virtual void pause(std::chrono::milliseconds span);
