@@ -214,8 +214,8 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
 }
 
 // Where any user may hard-link any file (fs.protected_hardlinks=0), a
-// second name proves nothing of who made it. nobody's links to root's
-// files, made with the setting at 0 for that moment.
+// second name proves nothing of who made it. The names nobody could make
+// there to root's files, made by root whatever the machine's setting.
 class RootJobHardLinks : public RootJob {
  protected:
   void SetUp() override {
@@ -229,11 +229,6 @@ class RootJobHardLinks : public RootJob {
     file("vault/T.TXT", 0, 0644, "old vault file\r\n");
     directory("sticky", 0, 01777);
   }
-  // nobody's link `name` to `target`, or the test skips with the reason.
-  void link_as_nobody(const std::string& name, const std::string& target) {
-    const std::string reason = hard_link(name, target, nobody_);
-    if (!reason.empty()) GTEST_SKIP() << "cannot make nobody's hard link: " << reason;
-  }
   std::string links_refused(const std::string& name) const {
     return "it has 2 links, and a root run trusts no file that another user may have linked in: remove the names "
            "it should not have (find / -xdev -samefile " + name + ")" + fix;
@@ -244,8 +239,7 @@ class RootJobHardLinks : public RootJob {
 // file of a root run are refused, with the cause and the fix.
 TEST_F(RootJobHardLinks, AFileOfSeveralLinksIsNotRead) {
   // nobody's second name for root's secret, in the shared directory.
-  link_as_nobody("sticky/LINES.DAT", "vault/shadow");
-  if (IsSkipped()) return;
+  hard_link("sticky/LINES.DAT", "vault/shadow");
   file("job/LINEPIK.CFG", 0, 0644, config(at("sticky/LINES.DAT"), at("screen.ans"), at("screen.txt")));
   ProgramRun run = run_in("job");
   EXPECT_EQ(plain_banner + data_failure, run.out);
@@ -275,10 +269,8 @@ TEST_F(RootJobHardLinks, AFileOfSeveralLinksIsNotRead) {
 // in a sticky one that root's job names.
 TEST_F(RootJobHardLinks, AHardLinkOfARootLinkIsNotFollowed) {
   link("vault/secret.lnk", at("vault/shadow"), 0);
-  link_as_nobody("kiosk/SCREEN.ANS", "vault/secret.lnk");
-  if (IsSkipped()) return;
-  link_as_nobody("sticky/LINES.DAT", "vault/secret.lnk");
-  if (IsSkipped()) return;
+  hard_link("kiosk/SCREEN.ANS", "vault/secret.lnk");
+  hard_link("sticky/LINES.DAT", "vault/secret.lnk");
   const std::string secret = top_.read("vault/shadow");
 
   file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", at("kiosk/SCREEN.ANS"), ""));
@@ -322,8 +314,7 @@ TEST_F(RootJobHardLinks, AScreenOfSeveralLinksInAnotherUsersDirectoryIsReplaced)
   link("job/screen.lnk", at("kiosk/T.TXT"), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    link_as_nobody(c.link, c.target);
-    if (IsSkipped()) return;
+    hard_link(c.link, c.target);
     const std::string before = top_.read(c.target);
     file("job/LINEPIK.CFG", 0, 0644, config("lines.dat", "", c.screen));
     const ProgramRun run = run_in("job");
@@ -344,8 +335,7 @@ TEST_F(RootJobHardLinks, AScreenOfSeveralLinksInAnotherUsersDirectoryIsReplaced)
 TEST_F(RootJobHardLinks, AFifoOfSeveralLinksInAnotherUsersDirectoryIsRefused) {
   ASSERT_EQ(0, ::mkfifo(at("kiosk/fifo").c_str(), 0666));
   ASSERT_EQ(0, ::chown(at("kiosk/fifo").c_str(), nobody_, nogroup_));
-  link_as_nobody("kiosk/second", "kiosk/fifo");
-  if (IsSkipped()) return;
+  hard_link("kiosk/second", "kiosk/fifo");
   // A reader, so that only the links can refuse the FIFO.
   const int reader = ::open(at("kiosk/fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);

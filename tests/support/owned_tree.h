@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,56 +21,6 @@
 #include "support/temp_dir.h"
 
 namespace linepik::testing {
-
-// fs.protected_hardlinks at 0 while it lives, then put back as it was:
-// any user may then hard-link any file, as on a system without systemd's
-// defaults. Other programs on the machine see it too, so it is held only
-// for the moment a link is made; and tests run side by side take turns
-// under a lock, else one could take another's 0 for the value to put
-// back. `reason` tells why it could not be set.
-class HardLinksForAnyone {
- public:
-  HardLinksForAnyone() {
-    const std::string lock = (fs::temp_directory_path() / "linepik-protected-hardlinks.lock").string();
-    turn_ = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (turn_ < 0 || ::flock(turn_, LOCK_EX) != 0) {
-      reason = "cannot lock " + lock + ": " + std::strerror(errno);
-      return;
-    }
-    const int fd = ::open(setting, O_RDONLY | O_CLOEXEC);
-    const ssize_t count = fd >= 0 ? ::read(fd, &old_, 1) : -1;
-    if (fd >= 0) ::close(fd);
-    if (count != 1) {
-      reason = std::string("cannot read ") + setting + ": " + std::strerror(errno);
-    } else if (!put('0')) {
-      reason = std::string("cannot set ") + setting + " to 0: " + std::strerror(errno);
-    } else {
-      set_ = true;
-    }
-  }
-  ~HardLinksForAnyone() {
-    if (set_) {
-      EXPECT_TRUE(put(old_)) << setting << " could not be put back to " << old_ << ": " << std::strerror(errno);
-    }
-    if (turn_ >= 0) ::close(turn_);  // the lock goes with it
-  }
-  HardLinksForAnyone(const HardLinksForAnyone&) = delete;
-  HardLinksForAnyone& operator=(const HardLinksForAnyone&) = delete;
-
-  std::string reason;  // empty once set
-
- private:
-  static constexpr const char* setting = "/proc/sys/fs/protected_hardlinks";
-  static bool put(char value) {
-    const int fd = ::open(setting, O_WRONLY | O_CLOEXEC);
-    const bool written = fd >= 0 && ::write(fd, &value, 1) == 1;
-    if (fd >= 0) ::close(fd);
-    return written;
-  }
-  int turn_ = -1;
-  char old_ = '1';
-  bool set_ = false;
-};
 
 class OwnedTree : public ::testing::Test {
  protected:
@@ -99,14 +48,11 @@ class OwnedTree : public ::testing::Test {
     fs::create_symlink(target, at(name));
     own_link(name, owner);
   }
-  // A hard link `name` to `target`, made by `owner` as any user can where
-  // fs.protected_hardlinks is 0; the reason, when it cannot be made.
-  std::string hard_link(const std::string& name, const std::string& target, uid_t owner) const {
-    const std::string from = at(target);
-    const std::string to = at(name);
-    const HardLinksForAnyone anyone;
-    if (!anyone.reason.empty()) return anyone.reason;
-    return call_as(owner, "link " + from, [&] { return ::link(from.c_str(), to.c_str()); });
+  // A second name `name` for `target`, as another user may make one where
+  // fs.protected_hardlinks is 0. A name keeps no trace of who made it, so
+  // root makes it: the machine's setting stays as it is.
+  void hard_link(const std::string& name, const std::string& target) const {
+    ASSERT_EQ(0, ::link(at(target).c_str(), at(name).c_str())) << name << ": " << std::strerror(errno);
   }
   // `call`, a system call that returns 0 or -1 with errno set, made in a
   // child process as `owner`; the reason, when it fails. The child only
