@@ -376,6 +376,28 @@ TEST(ChooseLineNumber, AClockSetBackAndForthThenStandingDrawsAsTheRules) {
   EXPECT_GT(compared, 100);
 }
 
+// A clock that stands, moves during one attempt, then stands again at the
+// time it stood at: the attempts before the move are no reason to wait for
+// the clock after it. The draw is the one of the rules alone, read for
+// read; the 88 attempts after the move that repeat one made before it
+// sleep once each, and read nothing more.
+TEST(ChooseLineNumber, AStandingTimeMetAgainAfterTheClockMovedDrawsAsTheRules) {
+  const TimeOfDay standing = time_at(4320002);  // 12:00:00.02
+  FakeClock clock;
+  clock.times.assign(2 * 88, standing);  // 88 attempts, none fits 8 lines
+  clock.times.push_back(time_at(4320003));  // the 89th reads two times
+  clock.times.push_back(standing);
+  clock.stands_still = true;
+  FakeClock reference_clock = clock;
+  RandomGenerator reference;
+  const std::int16_t line = draw_without_waiting(reference, reference_clock, 8);
+  EXPECT_EQ(6, line);
+  RandomGenerator generator;
+  EXPECT_EQ(line, choose_line_number(generator, clock, 8));
+  EXPECT_EQ(reference_clock.reads, clock.reads);
+  EXPECT_EQ(88u, clock.sleeps);
+}
+
 // A clock set back 50 ms every 50 ms: it shows five hundredths, none of
 // which fits a draw, one after another, then again. Each wait ends at the
 // next hundredth; back at the first, every attempt repeats one made before
