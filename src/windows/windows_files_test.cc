@@ -427,6 +427,38 @@ TEST_F(WindowsFilesTest, AnAccessListNotKeptIsSaidAndTheScreenReplaced) {
   EXPECT_EQ("", screen->note());
 }
 
+// The system's calls, but a new file that asks for the right to change its
+// access list is refused, as in a folder whose rights let a user create
+// files but not set their access lists.
+class WriteDacRefusedFileApi final : public Win32FileApi {
+ public:
+  HANDLE create_file(const std::wstring& name, std::uint32_t access, std::uint32_t share,
+                     std::uint32_t disposition) override {
+    if ((access & WRITE_DAC) != 0) {
+      ++refused;
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    return Win32FileApi::create_file(name, access, share, disposition);
+  }
+  int refused = 0;
+};
+
+// There the screen is replaced by a file that has the folder's access
+// list, and says it could not keep the old one's.
+TEST_F(WindowsFilesTest, AScreenIsReplacedWhereNoAccessListMayBeSet) {
+  write("screen.txt", "old");
+  WriteDacRefusedFileApi api;
+  WindowsFiles refusing(api);
+  auto screen = written(refusing, "screen.txt", "new screen\r\n");
+  ASSERT_NE(nullptr, screen);
+  ASSERT_TRUE(screen->commit(error)) << error;
+  EXPECT_EQ(1, api.refused);
+  EXPECT_EQ("is in place, but the new file could not keep the old one's access list (Access denied)", screen->note());
+  EXPECT_EQ("new screen\r\n", read("screen.txt"));
+  EXPECT_EQ(std::vector<std::string>{"screen.txt"}, names());
+}
+
 // The security descriptor that `text` gives in the system's string form.
 std::vector<unsigned char> descriptor_of(const wchar_t* text) {
   PSECURITY_DESCRIPTOR made = nullptr;
@@ -586,6 +618,22 @@ TEST(PutInPlace, WaitsOutAHolderWithinTheBoundOnly) {
       EXPECT_GT(api.tried_at.size(), 100u);
     }
   }
+}
+
+// The system's answer to whether a screen's rights let it be replaced:
+// only a file that is there and whose rights refuse it is not; a file gone
+// is no file another program holds.
+TEST_F(WindowsFilesTest, DeletionIsAllowedOnlyOfAFileThere) {
+  write("screen.txt", "old");
+  Win32FileApi api;
+  EXPECT_TRUE(api.deletion_allowed(L"screen.txt"));
+  // Held by a program that shares nothing: refused for sharing, not rights.
+  const HANDLE held = ::CreateFileW(L"screen.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  EXPECT_TRUE(api.deletion_allowed(L"screen.txt"));
+  ::CloseHandle(held);
+  EXPECT_FALSE(api.deletion_allowed(L"missing.txt"));
+  EXPECT_FALSE(api.deletion_allowed(L"missing\\screen.txt"));
 }
 
 TEST_F(WindowsFilesTest, ScreenOnADeviceIsWrittenInPlace) {
@@ -891,6 +939,34 @@ TEST_F(WindowsFilesTest, CheckScreenTellsDevicesAndNamesTooLong) {
     EXPECT_TRUE(error.starts_with(c.said)) << error;
   }
   EXPECT_TRUE(fs::is_empty("screens"));
+}
+
+// At Windows' limits, a name of 255 characters in its folder and a full
+// name of 259 are taken; one more character of either is not.
+TEST_F(WindowsFilesTest, CheckScreenTakesNamesUpToWindowsLimits) {
+  const std::wstring here = fs::current_path().wstring();
+  const std::string root = fs::current_path().root_path().string();  // the drive's root folder, there already
+  const std::size_t to_full = 259 - here.size() - 1;  // the leaf that makes a full name of 259 here
+  ASSERT_LT(to_full, 255u);
+  const struct {
+    std::string name;
+    ScreenTarget target;
+    std::string said;  // its start
+  } cases[] = {
+      {root + std::string(255, 'n'), ScreenTarget::file, ""},
+      {root + std::string(256, 'n'), ScreenTarget::unfit,
+       "does not fit Windows' limits: its name in its folder is 256 characters long, more than 255"},
+      {std::string(to_full, 'f'), ScreenTarget::file, ""},
+      {std::string(to_full + 1, 'f'), ScreenTarget::unfit,
+       "does not fit Windows' limits: its full name is 260 characters long, more than 259"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    error.clear();
+    EXPECT_EQ(c.target, files.check_screen(c.name, error)) << error;
+    EXPECT_TRUE(error.starts_with(c.said)) << error;
+  }
+  EXPECT_TRUE(names().empty());
 }
 
 }  // namespace
