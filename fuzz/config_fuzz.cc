@@ -24,7 +24,9 @@ Outcome read_config(const std::string& bytes, std::size_t largest_read) {
   Outcome outcome;
   Warnings warnings;
   try {
-    outcome.settings = read_settings(fake, [&] { outcome.first_field_read = true; }, warnings);
+    ConfigValues values;
+    read_settings(fake, [&] { outcome.first_field_read = true; }, warnings, values);
+    outcome.settings = values.settings;
   } catch (const StageError&) {
   }
   outcome.most_open = fake.most_open;

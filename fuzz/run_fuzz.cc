@@ -74,7 +74,9 @@ std::optional<Settings> settings_of(const std::string& config) {
   fake.contents[Text(config_file_name)] = config;
   try {
     Warnings warnings;
-    return read_settings(fake, [] {}, warnings);
+    ConfigValues values;
+    read_settings(fake, [] {}, warnings, values);
+    return values.settings;
   } catch (const StageError&) {
     return std::nullopt;
   }

@@ -89,10 +89,4 @@ ScreenColours resolve_colours(const ConfigValues& values) {
   return {resolve_value(values, 7), resolve_value(values, 8)};
 }
 
-ScreenColours resolve_colours(const Settings& settings) {
-  ConfigValues values;
-  values.settings = settings;
-  return resolve_colours(values);
-}
-
 }  // namespace linepik

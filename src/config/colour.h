@@ -49,6 +49,5 @@ std::string bad_colour_cause(const ConfigValues& values, std::size_t number);
 // Both colours of the ANSI screen. Throws StageError with bad_colour_cause
 // when either is no colour name.
 ScreenColours resolve_colours(const ConfigValues& values);
-ScreenColours resolve_colours(const Settings& settings);
 
 }  // namespace linepik

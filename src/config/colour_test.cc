@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
+#include "config/read_settings.h"
 
 namespace linepik {
 namespace {
@@ -30,10 +31,11 @@ TEST(ResolveColour, NamesThatMatchNothing) {
 }
 
 TEST(ResolveColours, CauseNamesTheValueAndTheTextFound) {
-  Settings settings;
+  ConfigValues values;
+  Settings& settings = values.settings;
   settings.title_colour = "B.White";
   settings.line_colour = "cyan";
-  const ScreenColours colours = resolve_colours(settings);
+  const ScreenColours colours = resolve_colours(values);
   EXPECT_EQ("0;1;37m", colours.title_sgr);
   EXPECT_EQ("0;0;36m", colours.line_sgr);
 
@@ -47,7 +49,7 @@ TEST(ResolveColours, CauseNamesTheValueAndTheTextFound) {
     settings.title_colour = names.first;
     settings.line_colour = names.second;
     try {
-      resolve_colours(settings);
+      resolve_colours(values);
       ADD_FAILURE() << "no failure";
     } catch (const StageError& error) {
       EXPECT_STREQ(cause, error.what());

@@ -128,9 +128,4 @@ std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped, FieldP
   return collect_unquoted(reader, *first, lone_lf_dropped, place);
 }
 
-std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped) {
-  FieldPlace place;
-  return read_field(reader, lone_lf_dropped, place);
-}
-
 }  // namespace linepik

@@ -31,8 +31,7 @@ struct FieldPlace {
 // the field held a lone LF: a file with LF line ends runs its lines into
 // one field. Nullopt at the end of data before any non-space byte.
 // Throws StageError on a read error, ValueTooLong for a value too long.
-std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped);
-// The same, keeping `place` up to date.
+// Keeps `place` up to date.
 std::optional<Text> read_field(ByteReader& reader, bool& lone_lf_dropped, FieldPlace& place);
 
 }  // namespace linepik

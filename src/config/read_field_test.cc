@@ -21,8 +21,9 @@ std::vector<std::string> fields_until_failure(const std::string& bytes, std::siz
   ByteReader reader = make_byte_reader(*file, "f", 512);
   std::vector<std::string> fields;
   bool dropped = false;
+  FieldPlace place;
   try {
-    while (const auto field = read_field(reader, dropped)) fields.push_back(*field);
+    while (const auto field = read_field(reader, dropped, place)) fields.push_back(*field);
   } catch (const StageError&) {
   }
   if (lone_lf_dropped) *lone_lf_dropped = dropped;

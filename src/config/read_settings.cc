@@ -122,12 +122,6 @@ void read_settings(Files& files, const std::function<void()>& after_first_field,
   if (lone_lf()) warnings.push_back(name + ": " + config_lf_warning(built_for_conversion_advice().to_crlf(name)));
 }
 
-Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings) {
-  ConfigValues values;
-  read_settings(files, after_first_field, warnings, values);
-  return std::move(values.settings);
-}
-
 void check_screen_files(const Settings& settings) {
   if (settings.ansi_file.empty() && settings.mono_file.empty()) {
     throw StageError("no screen file is named: " + config_value_label(3) + " and " + config_value_label(4) +

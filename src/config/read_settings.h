@@ -83,8 +83,7 @@ std::optional<std::string> title_utf8_warning(const Settings& settings, std::str
 // Throws StageError when the file cannot be opened or read, holds fewer
 // than eight fields (of kind values_missing), or a value is too long (of
 // kind value_too_long).
-Settings read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings);
-// The same, filling `values` as it reads.
+// Fills `values` as it reads.
 void read_settings(Files& files, const std::function<void()>& after_first_field, Warnings& warnings,
                    ConfigValues& values);
 

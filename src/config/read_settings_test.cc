@@ -33,7 +33,9 @@ SettingsRun read_settings_from(const std::optional<std::string>& bytes) {
   if (bytes) fake.contents[Text(config_file_name)] = *bytes;
   SettingsRun result;
   try {
-    result.settings = read_settings(fake, [&] { result.first_field_read = true; }, result.warnings);
+    ConfigValues values;
+    read_settings(fake, [&] { result.first_field_read = true; }, result.warnings, values);
+    result.settings = values.settings;
   } catch (const StageError& error) {
     result.cause = error.what();
     result.kind = error.kind;
