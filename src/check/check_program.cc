@@ -1,6 +1,7 @@
 #include "check/check_program.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <new>
 #include <optional>
@@ -42,7 +43,8 @@ std::string display_text(std::string_view text) {
 }
 
 // Screens written to memory, in the order they are made; reading goes to
-// the real files, so a preview reads what a run would.
+// the real files, so a preview reads what a run would. A deque, since each
+// screen made writes into its entry while later ones are added.
 class PreviewFiles final : public Files {
  public:
   struct Screen {
@@ -50,7 +52,7 @@ class PreviewFiles final : public Files {
     std::string bytes;
   };
   explicit PreviewFiles(Files& files) : files_(files) {}
-  std::vector<Screen> screens;
+  std::deque<Screen> screens;
 
   std::unique_ptr<InputFile> open_for_reading(const Text& name, std::string& error) override {
     return files_.open_for_reading(name, error);

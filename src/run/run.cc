@@ -47,8 +47,8 @@ ScreenText prepare_or_explain(const Text& raw, const std::string& cause) {
   }
 }
 
-// The chosen line and the likely mistakes the data file shows; `data` the
-// file it was read from.
+// The chosen line and the likely mistakes the data file shows; `identity`
+// that of the file it was read from.
 Text choose_line(const Platform& platform, const ConfigValues& values, Warnings& warnings, std::int16_t& line_number,
                  std::optional<FileIdentity>& identity) {
   const Text& name = values.settings.data_file;

@@ -479,9 +479,10 @@ std::string utf8_of(const std::wstring& wide) {
 
 // What create_screen would meet, only looked at: a name the system takes
 // for a device (NUL, COM1, with or without an extension) is that device,
-// which the run opens as create_screen does, with no right to read or write
-// it; a directory is no place for a screen, a read-only file is refused, a name not there yet
-// needs its folder, and the name and the temporary beside it must fit.
+// opened here with no right to read or write it (create_screen opens it
+// to write); a directory is no place for a screen, a read-only file is
+// refused, a name not there yet needs its folder, and the name must fit
+// Windows' limits.
 ScreenTarget WindowsFiles::check_screen(const Text& name, std::string& error) {
   const std::wstring target = wide_name(name);
   const std::wstring full = full_path(target);
