@@ -28,15 +28,22 @@ void append_utf8(std::string& out, char16_t code) {
   out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
 }
 
-// The character a code page 437 byte stands for.
-char16_t cp437_to_unicode(unsigned char byte) { return byte < 0x80 ? byte : upper_half[byte - 0x80]; }
-
 }  // namespace
+
+char32_t cp437_character(unsigned char byte) { return byte < 0x80 ? byte : upper_half[byte - 0x80]; }
+
+std::optional<unsigned char> cp437_byte(char32_t code) {
+  if (code < 0x80) return static_cast<unsigned char>(code);
+  for (std::size_t k = 0; k < upper_half.size(); ++k) {
+    if (upper_half[k] == code) return static_cast<unsigned char>(0x80 + k);
+  }
+  return std::nullopt;
+}
 
 std::u16string cp437_to_utf16(std::string_view text) {
   std::u16string wide;
   wide.reserve(text.size() + 1);
-  for (const char byte : text) wide += cp437_to_unicode(static_cast<unsigned char>(byte));
+  for (const char byte : text) wide += static_cast<char16_t>(cp437_character(static_cast<unsigned char>(byte)));
   return wide;
 }
 
@@ -44,7 +51,7 @@ std::string cp437_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
   for (const char byte : text) {
-    const char16_t code = cp437_to_unicode(static_cast<unsigned char>(byte));
+    const char16_t code = static_cast<char16_t>(cp437_character(static_cast<unsigned char>(byte)));
     if (code < 0x80) {
       out.push_back(byte);
     } else {

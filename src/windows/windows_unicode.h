@@ -1,0 +1,16 @@
+#pragma once
+
+#include "common/unicode_data.h"
+
+namespace linepik {
+
+// Unicode's data as Windows holds it: NormalizeString and the character
+// types of GetStringTypeW.
+class WindowsUnicode final : public UnicodeData {
+ public:
+  std::u32string composed(std::u32string_view text) const override;
+  std::u32string decomposed(char32_t code) const override;
+  bool is_mark(char32_t code) const override;
+};
+
+}  // namespace linepik
