@@ -228,7 +228,7 @@ std::optional<std::string> nearest_form(char32_t code, const UnicodeData& unicod
   std::u32string parts = unicode.decomposed(code);
   if (parts.size() == 1 && parts[0] == code) return std::nullopt;
   while (!parts.empty()) {
-    if (const auto bytes = encodable(unicode.composed(parts))) return bytes;
+    if (auto bytes = encodable(unicode.composed(parts))) return bytes;
     std::size_t mark = parts.size();
     while (mark > 0 && !unicode.is_mark(parts[mark - 1])) --mark;
     if (mark == 0) return std::nullopt;
