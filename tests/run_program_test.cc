@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "common/temporary_name.h"
 #include "support/program.h"
 
 namespace linepik::testing {
@@ -54,9 +55,44 @@ TEST(Program, AClockSetBackAndForthEndsTheRun) {
   }
 }
 
+// `name` in `dir` last written `hours` ago.
+void age(const TempDir& dir, const std::string& name, int hours) {
+  const timespec old{std::time(nullptr) - std::time_t{hours} * 3600, 0};
+  const timespec times[2] = {old, old};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, (dir.path / name).c_str(), times, 0));
+}
+
+// A run killed after naming its temporary, before renaming it over the
+// screen, leaves it under the screen's own temporary name: the next run
+// removes it once an hour old, and keeps it while younger, as it may be a
+// live run's; the screens are written all the same, and nothing else is
+// left.
+TEST(Program, AKilledRunsTemporaryGoesOnceAnHourOldAndStaysWhileYounger) {
+  TempDir dir;
+  dir.write("LINEPIK.CFG", usual_config);
+  dir.write("lines.dat", "A line\r\n");
+  const std::string young = screen_temporary_leaf("screen.ans");
+  const std::string old = screen_temporary_leaf("screen.txt");
+  dir.write(young, "a killed run's, or a live one's");
+  dir.write(old, "a killed run's");
+  age(dir, young, 0);
+  age(dir, old, 2);
+  const ProgramRun run = run_linepik(dir.path);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(plain_banner + both_finished, run.out);
+  EXPECT_EQ("a killed run's, or a live one's", dir.read(young));
+  EXPECT_FALSE(fs::exists(dir.path / old));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{young, "LINEPIK.CFG", "lines.dat", "screen.ans", "screen.txt"}), names);
+}
+
 // A run whose clock is two hours ahead of the file system's (libfaketime):
 // another run's temporary, just made, stays; one three hours old by the
-// file system's clock goes.
+// file system's clock goes: under the screen's own temporary name, and
+// under a fresh one, which the directory is read for as the own name of
+// the ANSI screen is taken.
 TEST(Program, AClockAheadOfTheFileSystemLeavesALiveRunsTemporary) {
   if (std::string(LINEPIK_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime (Debian's faketime)";
   if (LINEPIK_STATIC_PROGRAM || LINEPIK_EMULATED || LINEPIK_SANITIZED) {
@@ -65,17 +101,20 @@ TEST(Program, AClockAheadOfTheFileSystemLeavesALiveRunsTemporary) {
   TempDir dir;
   dir.write("LINEPIK.CFG", usual_config);
   dir.write("lines.dat", "A line\r\n");
-  dir.write(".linepik-4242-0000000a.tmp", "another run's, being written");
+  const std::string live = screen_temporary_leaf("screen.ans");
+  const std::string killed = screen_temporary_leaf("screen.txt");
+  dir.write(live, "another run's, being written");
+  dir.write(killed, "a killed run's");
   dir.write(".linepik-4242-0000000b.tmp", "a killed run's");
-  const timespec old{std::time(nullptr) - std::time_t{3} * 3600, 0};
-  const timespec times[2] = {old, old};
-  ASSERT_EQ(0, ::utimensat(AT_FDCWD, (dir.path / ".linepik-4242-0000000b.tmp").c_str(), times, 0));
+  age(dir, killed, 3);
+  age(dir, ".linepik-4242-0000000b.tmp", 3);
   const ProgramRun run = run_linepik(dir.path, [] {
     ::setenv("FAKETIME", "+2h", 1);
     ::setenv("LD_PRELOAD", LINEPIK_FAKETIME, 1);
   });
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_TRUE(fs::exists(dir.path / ".linepik-4242-0000000a.tmp"));
+  EXPECT_TRUE(fs::exists(dir.path / live));
+  EXPECT_FALSE(fs::exists(dir.path / killed));
   EXPECT_FALSE(fs::exists(dir.path / ".linepik-4242-0000000b.tmp"));
 }
 

@@ -11,14 +11,24 @@ constexpr std::string_view suffix = ".tmp";
 
 unsigned temporaries_made = 0;
 
+std::string leaf_of(std::string_view process, std::uint32_t bits) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(bits));
+  return std::string(prefix).append(process).append("-").append(hex).append(suffix);
+}
+
 }  // namespace
 
 std::string new_temporary_leaf(std::uint64_t process) {
   const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   const auto mixed = (now ^ (std::uint64_t{++temporaries_made} << 32)) * 0x9e3779b97f4a7c15u;
-  char bits[9];
-  std::snprintf(bits, sizeof bits, "%08x", static_cast<unsigned>(mixed >> 32));
-  return std::string(prefix) + std::to_string(process) + "-" + bits + std::string(suffix);
+  return leaf_of(std::to_string(process), static_cast<std::uint32_t>(mixed >> 32));
+}
+
+std::string screen_temporary_leaf(std::string_view leaf) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : leaf) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return leaf_of("0", hash);
 }
 
 bool is_temporary_leaf(std::string_view leaf) {

@@ -13,6 +13,13 @@ namespace linepik {
 // does not grow with the screen's name.
 std::string new_temporary_leaf(std::uint64_t process);
 
+// The name a screen's temporary is first given beside the screen `leaf`,
+// the same for every run: ".linepik-0-XXXXXXXX.tmp", the eight hex digits
+// a hash of the screen's leaf. No process has the number 0, so no name of
+// new_temporary_leaf is ever the same, and a run that finds it taken can
+// look at what is there without listing the directory.
+std::string screen_temporary_leaf(std::string_view leaf);
+
 // Whether `leaf` is exactly a name that new_temporary_leaf makes: no user
 // file is ever taken for a temporary.
 bool is_temporary_leaf(std::string_view leaf);

@@ -143,6 +143,19 @@ int reserve_space(int fd, off_t offset, off_t length) {
   return 0;
 }
 
+int ScreenCalls::open_unnamed(int directory, mode_t mode) {
+  return open_at_retrying(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// A kernel before 6.10 links a descriptor by itself (AT_EMPTY_PATH) only
+// for a process that may read any directory; anyone may link it through
+// its name under /proc/self/fd.
+int ScreenCalls::link(int fd, int directory, const char* name) {
+  if (::linkat(fd, "", directory, name, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return -1;
+  return ::linkat(AT_FDCWD, by_name(fd).c_str(), directory, name, AT_SYMLINK_FOLLOW);
+}
+
 #else
 
 std::size_t processors_available() {
@@ -197,6 +210,16 @@ bool is_mount_root(int at, const char* name, const struct stat& directory) {
 }
 
 int reserve_space(int, off_t, off_t) { return EOPNOTSUPP; }
+
+int ScreenCalls::open_unnamed(int, mode_t) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+int ScreenCalls::link(int, int, const char*) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
 
 #endif
 

@@ -210,12 +210,42 @@ bool keep_old_file(ScreenCalls& calls, int directory, const std::string& name, c
   return true;
 }
 
+// A temporary in the screen's directory, so that the rename stays on one
+// file system; created exclusively, so that nothing already there, a
+// planted link included, is ever opened.
+int create_temporary(ScreenCalls& calls, int directory, mode_t mode, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = calls.temporary_leaf();
+    // Nothing allocates after the open: the caller takes it over at once.
+    const int fd =
+        calls.open_at(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// How often a run gives the screen's own temporary name again after
+// finding it free once more (a stale file removed, or another run's
+// renamed away) before it takes a fresh one.
+constexpr int own_name_tries = 3;
+
 // A screen written whole to a temporary file beside its name, then renamed
 // over the name: a reader sees the old screen or the new one, never a mix,
 // and a run that fails or is killed leaves the old screen as it was.
 // Both names are in the directory that the screen's name was walked to.
 // A name that is a mount point of its own, which a rename cannot replace
 // (EBUSY), is written in place instead, from the bytes kept here.
+//
+// Where the file system has files of no name, the temporary is one: it is
+// named only once it is whole and synced, under the screen's own
+// temporary name (screen_temporary_leaf), then renamed over the screen. A
+// run killed before that leaves nothing; one killed between the link and
+// the rename leaves that name, which the next run of the screen finds
+// when its own link is refused, and removes by the age rule of a killed
+// run's temporary. Only when the name is taken by what may be a live
+// run's does the run take a fresh name and read the directory for killed
+// runs' temporaries, as a run does always where files of no name are not
+// to be had: the directory is read only when something may be in it.
 class ReplacingScreen final : public ScreenFile {
  public:
   ReplacingScreen(Descriptor directory, std::string name, const struct stat* old, const HolderWait& wait,
@@ -224,16 +254,18 @@ class ReplacingScreen final : public ScreenFile {
     if (old) old_ = *old;
   }
   ~ReplacingScreen() override {
-    if (!temporary_.empty()) calls_.unlink(directory_.get(), temporary_.c_str());
+    if (named_) calls_.unlink(directory_.get(), temporary_.c_str());
   }
 
   int directory() const { return directory_.get(); }
 
-  // The temporary just made: from here on the screen removes it, and
-  // nothing here can throw.
+  // The temporary just made, under the name `temporary`, or of no name
+  // when that is empty: from here on the screen removes it, and nothing
+  // here can throw.
   void own(int fd, std::string&& temporary) noexcept {
     fd_ = Descriptor(fd);
     temporary_ = std::move(temporary);
+    named_ = !temporary_.empty();
   }
 
   bool write(std::string_view bytes, std::string& error) override {
@@ -242,22 +274,33 @@ class ReplacingScreen final : public ScreenFile {
   }
 
   bool commit(std::string& error) override {
-    std::string lost;
-    if (old_ && !keep_old_file(calls_, directory_.get(), name_, *old_, fd_.get(), lost, error)) return false;
-    if (!sync(calls_, fd_.get(), error)) return false;
-    if (calls_.close(fd_.release()) != 0) {
-      error = system_reason();
-      return false;
+    const bool unnamed = !named_;
+    if (!finish(error)) return false;
+    if (unnamed && !give_name(error, true)) return false;
+    // A named temporary is closed before the rename, so that what its
+    // close reports leaves the old screen; an unnamed one stays open, to
+    // be named anew should another run remove its name meanwhile.
+    if (!unnamed && !close_file(error)) return false;
+    int renamed = calls_.rename(directory_.get(), temporary_.c_str(), name_.c_str());
+    for (int again = 0; renamed != 0 && errno == ENOENT && unnamed && fd_.get() >= 0 && again < own_name_tries;
+         ++again) {
+      named_ = false;
+      if (!give_name(error, false)) return false;
+      renamed = calls_.rename(directory_.get(), temporary_.c_str(), name_.c_str());
     }
-    if (calls_.rename(directory_.get(), temporary_.c_str(), name_.c_str()) != 0) {
+    if (renamed != 0) {
       if (errno == EBUSY) return write_in_place_instead(error);
       error = system_reason();
       return false;
     }
-    temporary_.clear();
-    if (!lost.empty()) note_ = "is in place, but the new file could not keep the old one's " + lost;
-    // In place from here on, whatever the directory's sync gives.
+    named_ = false;
+    if (sweep_) remove_stale_temporaries(directory_.get(), fd_.get(), calls_);
     std::string reason;
+    if (fd_.get() >= 0 && calls_.close(fd_.release()) != 0) {
+      unsynced_ = "its file could not be closed: " + system_reason();
+    }
+    if (!lost_.empty()) note_ = "is in place, but the new file could not keep the old one's " + lost_;
+    // In place from here on, whatever the directory's sync gives.
     if (!sync_directory(calls_, directory_.get(), reason)) unsynced_ = "its directory could not be synced: " + reason;
     return true;
   }
@@ -266,10 +309,64 @@ class ReplacingScreen final : public ScreenFile {
   std::string note() const override { return note_; }
 
  private:
+  // What the old file had, given to the new one, and the new one synced.
+  bool finish(std::string& error) {
+    if (old_ && !keep_old_file(calls_, directory_.get(), name_, *old_, fd_.get(), lost_, error)) return false;
+    return sync(calls_, fd_.get(), error);
+  }
+
+  bool close_file(std::string& error) {
+    if (calls_.close(fd_.release()) == 0) return true;
+    error = system_reason();
+    return false;
+  }
+
+  // The unnamed temporary's first name: the screen's own temporary name
+  // when `own_name`, once what is there was a killed run's and is removed;
+  // else, or when that stays taken, a fresh name (and the directory is
+  // read at the end). Where the system links no such file, the screen is
+  // written anew to a named temporary.
+  bool give_name(std::string& error, bool own_name) {
+    struct stat made {};
+    bool made_known = false;
+    for (int attempt = 0, own_tries = 0; attempt < 100; ++attempt) {
+      temporary_ = own_name ? screen_temporary_leaf(name_) : calls_.temporary_leaf();
+      if (calls_.link(fd_.get(), directory_.get(), temporary_.c_str()) == 0) {
+        named_ = true;
+        return true;
+      }
+      if (errno != EEXIST) return write_named_instead(error);
+      if (!own_name) continue;
+      if (!made_known) made_known = calls_.look_at_descriptor(fd_.get(), &made) == 0;
+      if (made_known && ++own_tries <= own_name_tries &&
+          free_if_stale(directory_.get(), temporary_.c_str(), made, calls_)) {
+        continue;
+      }
+      own_name = false;
+      sweep_ = true;
+    }
+    error = system_reason(EEXIST);
+    return false;
+  }
+
+  // The screen written again, to a temporary made under a name of its own.
+  bool write_named_instead(std::string& error) {
+    const int fd = create_temporary(calls_, directory_.get(), old_ ? 0600 : 0666, temporary_);
+    if (fd < 0) {
+      error = system_reason();
+      return false;
+    }
+    fd_ = Descriptor(fd);
+    named_ = true;
+    sweep_ = false;
+    return write_all(calls_, fd_.get(), written_, wait_, error) && finish(error);
+  }
+
   // The old screen held and written in place; its old attributes stay.
   bool write_in_place_instead(std::string& error) {
     calls_.unlink(directory_.get(), temporary_.c_str());
-    temporary_.clear();
+    named_ = false;
+    fd_ = Descriptor();
     Descriptor fd(calls_.open_at(directory_.get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat held {};
     if (fd.get() < 0) {
@@ -286,8 +383,11 @@ class ReplacingScreen final : public ScreenFile {
   Descriptor directory_;
   std::string name_;
   std::optional<struct stat> old_;
-  std::string temporary_;  // empty once renamed
+  std::string temporary_;
+  bool named_ = false;  // the name temporary_ is the file's, to be removed should the screen fail
+  bool sweep_ = false;  // the directory is to be read for killed runs' temporaries once in place
   std::string written_;
+  std::string lost_;
   std::string unsynced_;
   std::string note_;
   Descriptor fd_;
@@ -295,24 +395,18 @@ class ReplacingScreen final : public ScreenFile {
   ScreenCalls& calls_;
 };
 
-// A temporary in the screen's directory, so that the rename stays on one
-// file system; created exclusively, so that nothing already there, a
-// planted link included, is ever opened.
-int create_temporary(ScreenCalls& calls, int directory, mode_t mode, std::string& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = calls.temporary_leaf();
-    // Nothing allocates after the open: the caller takes it over at once.
-    const int fd =
-        calls.open_at(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
+// Whether the system has no files of no name here, so that a temporary is
+// made under a name from the start: the file system refuses them
+// (EOPNOTSUPP), or the kernel knows none (EISDIR, from the directory
+// opened for writing).
+bool no_unnamed_files(int cause) { return cause == EOPNOTSUPP || cause == ENOTSUP || cause == EISDIR || cause == EINVAL; }
 
 // A new screen gets 0666 less the umask; a replaced one is made 0600,
 // whatever the umask, so that no other user opens it while it is written,
 // and given what the old file had at the commit (keep_old_file).
-// `directory_refused` tells that the directory may not be written.
+// `directory_refused` tells that the directory may not be written. A
+// temporary made under a name has the directory read for killed runs'
+// temporaries, once a run.
 std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct stat* old, SeenDirectories& swept,
                                            const HolderWait& wait, ScreenCalls& calls, std::string& error,
                                            bool& directory_refused) {
@@ -324,15 +418,18 @@ std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct 
     return nullptr;
   }
   auto screen = std::make_unique<ReplacingScreen>(std::move(directory), path.leaf, old, wait, calls);
+  const mode_t mode = old ? 0600 : 0666;
   std::string temporary;
-  const int fd = create_temporary(calls, screen->directory(), old ? 0600 : 0666, temporary);
+  int fd = calls.open_unnamed(screen->directory(), mode);
+  const bool named = fd < 0 && no_unnamed_files(errno);
+  if (named) fd = create_temporary(calls, screen->directory(), mode, temporary);
   if (fd < 0) {
     directory_refused = errno == EACCES || errno == EPERM;
     error = system_reason();
     return nullptr;
   }
   screen->own(fd, std::move(temporary));
-  if (!swept.contains(path.directory_status)) {
+  if (named && !swept.contains(path.directory_status)) {
     swept.add(path.directory_status);
     remove_stale_temporaries(screen->directory(), fd, calls);
   }

@@ -62,6 +62,12 @@ class ScreenCalls {
   virtual ssize_t list_attributes(int fd, char* names, std::size_t size);
   virtual ssize_t get_attribute(int fd, const char* name, void* value, std::size_t size);
   virtual int set_attribute(int fd, const char* name, const void* value, std::size_t size);
+  // A file of no name in `directory`, open for writing (O_TMPFILE), and
+  // its first name, given at the end (linkat(2) of the descriptor, which
+  // never replaces a name). EOPNOTSUPP, or EISDIR from a kernel that
+  // knows no such file, where the system has none.
+  virtual int open_unnamed(int directory, mode_t mode);
+  virtual int link(int fd, int directory, const char* name);
   // fsync(2) of a screen's file or of its directory.
   virtual int sync(int fd);
   virtual int rename(int directory, const char* from, const char* to);

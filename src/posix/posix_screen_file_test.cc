@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <thread>
 #include <vector>
 
+#include "common/temporary_name.h"
 #include "posix/posix_files.h"
 #include "posix/posix_screen_file.h"
 #include "support/temp_dir.h"
@@ -50,6 +52,15 @@ mode_t current_umask() {
 
 class PosixScreenFile : public ::testing::Test {
  protected:
+  // Whether the system makes files of no name here (not the portable build).
+  bool unnamed_files() const {
+    ScreenCalls calls;
+    const int directory = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = calls.open_unnamed(directory, 0600);
+    if (fd >= 0) ::close(fd);
+    if (directory >= 0) ::close(directory);
+    return fd >= 0;
+  }
   Text path(const std::string& name) const { return (dir_ / name).string(); }
   std::string read(const std::string& name) const { return scratch_.read(name); }
   // Every name in the directory: no temporary may be left behind.
@@ -411,6 +422,16 @@ TEST_F(PosixScreenFile, AHolderOfTheFileIsWaitedOutWithinTheBoundOnly) {
   }
 }
 
+// A file system without files of no name: a screen's temporary is named
+// from the start, and the directory is read for killed runs' temporaries.
+template <typename Calls>
+struct WithoutUnnamedFiles final : Calls {
+  int open_unnamed(int, mode_t) override {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+};
+
 // What killed runs left beside a screen, and what only looks like it: a
 // screen replaced removes the user's own temporaries once they are an hour
 // old, and nothing else.
@@ -422,6 +443,36 @@ enum class Leftover {
   other_user,     // a regular file of another user (needs root to make)
 };
 
+// `name` last written `minutes` ago.
+void age(const fs::path& name, int minutes) {
+  const timespec when{std::time(nullptr) - std::time_t{minutes} * 60, 0};
+  const timespec times[2] = {when, when};
+  EXPECT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW)) << name;
+}
+
+// `name` made as `kind` and last written `minutes` ago; false when only
+// root could make it.
+bool leave(const fs::path& name, Leftover kind, int minutes) {
+  if (kind == Leftover::other_user && ::geteuid() != 0) return false;
+  if (kind == Leftover::link) {
+    fs::create_symlink("old.target", name);
+  } else if (kind == Leftover::directory) {
+    fs::create_directory(name);
+  } else {
+    put(name, "left by a killed run");
+  }
+  if (kind == Leftover::own_hard_link) fs::create_hard_link(name, name.parent_path() / "second.link");
+  if (kind == Leftover::other_user) {
+    EXPECT_EQ(0, ::chown(name.c_str(), nobody_uid(), nogroup_gid()));
+  }
+  age(name, minutes);
+  return true;
+}
+
+// The directory is read for them where temporaries are named from the
+// start, and where the screen's own temporary name is taken by what may be
+// a live run's (a file of the user's, just written): then the screen's
+// temporary is named afresh.
 TEST_F(PosixScreenFile, ReplacingRemovesOnlyTheUsersOwnOldTemporaries) {
   const struct {
     const char* name;
@@ -444,58 +495,109 @@ TEST_F(PosixScreenFile, ReplacingRemovesOnlyTheUsersOwnOldTemporaries) {
       {".linepik-4245-0123abcd.tmp", Leftover::directory, 120, false},
       {".linepik-4246-0123abcd.tmp", Leftover::other_user, 120, false},
   };
-  const bool root = ::geteuid() == 0;
-  const auto age = [](const fs::path& name, int minutes) {
-    const timespec when{std::time(nullptr) - std::time_t{minutes} * 60, 0};
-    const timespec times[2] = {when, when};
-    ASSERT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW)) << name;
-  };
-  put(dir_ / "old.target", "an old file of the user's");
-  age(dir_ / "old.target", 120);
-  for (const auto& leftover : leftovers) {
-    const fs::path name = dir_ / leftover.name;
-    if (leftover.kind == Leftover::link) {
-      fs::create_symlink("old.target", name);
-    } else if (leftover.kind == Leftover::directory) {
-      fs::create_directory(name);
-    } else {
-      put(name, "left by a killed run");
+  const std::string own_name = screen_temporary_leaf("screen.txt");
+  for (const bool unnamed : {false, true}) {
+    SCOPED_TRACE(unnamed ? "own name taken" : "no files of no name");
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    put(dir_ / "old.target", "an old file of the user's");
+    age(dir_ / "old.target", 120);
+    std::vector<std::string> made;
+    for (const auto& leftover : leftovers) {
+      if (leave(dir_ / leftover.name, leftover.kind, leftover.minutes_old)) {
+        made.push_back(leftover.name);
+      } else {
+        std::cout << "[  SKIPPED ] " << leftover.name << ": only root can give a file to another user\n";
+      }
     }
-    if (leftover.kind == Leftover::own_hard_link) fs::create_hard_link(name, dir_ / "second.link");
-    if (leftover.kind == Leftover::other_user && root) {
-      ASSERT_EQ(0, ::chown(name.c_str(), nobody_uid(), nogroup_gid()));
+    if (unnamed) put(dir_ / own_name, "another run's, being named");
+
+    WithoutUnnamedFiles<ScreenCalls> named;
+    ScreenCalls system;
+    PosixFiles files(unnamed ? system : static_cast<ScreenCalls&>(named));
+    std::string error;
+    auto screen = files.create_screen(path("screen.txt"), error);
+    ASSERT_NE(nullptr, screen) << error;
+    ASSERT_TRUE(screen->write("new", error)) << error;
+    ASSERT_TRUE(screen->commit(error)) << error;
+
+    for (const auto& leftover : leftovers) {
+      SCOPED_TRACE(leftover.name);
+      if (std::find(made.begin(), made.end(), leftover.name) == made.end()) continue;
+      EXPECT_EQ(leftover.removed, !fs::exists(fs::symlink_status(dir_ / leftover.name)));
     }
-    age(name, leftover.minutes_old);
+    EXPECT_EQ("an old file of the user's", read("old.target"));
+    EXPECT_TRUE(fs::exists(dir_ / "second.link"));
+    EXPECT_EQ("new", read("screen.txt"));
+    if (unnamed) {
+      EXPECT_EQ("another run's, being named", read(own_name));
+    }
   }
+}
 
-  std::string error;
-  auto screen = files_.create_screen(path("screen.txt"), error);
-  ASSERT_NE(nullptr, screen) << error;
-  ASSERT_TRUE(screen->write("new", error)) << error;
-  ASSERT_TRUE(screen->commit(error)) << error;
-
-  for (const auto& leftover : leftovers) {
-    SCOPED_TRACE(leftover.name);
-    if (leftover.kind == Leftover::other_user && !root) {
-      std::cout << "[  SKIPPED ] " << leftover.name << ": only root can give a file to another user\n";
+// A run killed between naming its temporary and renaming it leaves it
+// under the screen's own temporary name, where the next run of the screen
+// finds it without reading the directory: it goes once an hour old, if it
+// is a regular file of one link of the user's, and the new screen takes
+// the name; anything else stays, and the new screen is named afresh. No
+// other name is looked for: the directory is not read.
+TEST_F(PosixScreenFile, TheScreensOwnTemporaryNameIsFreedByTheAgeRule) {
+  if (!unnamed_files()) GTEST_SKIP() << "no files of no name on this system";
+  const struct {
+    const char* what;
+    Leftover kind;
+    int minutes_old;
+    bool removed;
+  } cases[] = {
+      {"a killed run's, two hours old", Leftover::own_file, 120, true},
+      {"a killed run's, 61 minutes old", Leftover::own_file, 61, true},
+      {"59 minutes old: its run may be naming it", Leftover::own_file, 59, false},
+      {"a file of two links", Leftover::own_hard_link, 120, false},
+      {"a symbolic link", Leftover::link, 120, false},
+      {"a directory", Leftover::directory, 120, false},
+      {"another user's", Leftover::other_user, 120, false},
+  };
+  const std::string own_name = screen_temporary_leaf("screen.txt");
+  const std::string other_run = ".linepik-4242-0123abcd.tmp";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    put(dir_ / "old.target", "an old file of the user's");
+    put(dir_ / "screen.txt", "old");
+    if (!leave(dir_ / own_name, c.kind, c.minutes_old)) {
+      std::cout << "[  SKIPPED ] " << c.what << ": only root can give a file to another user\n";
       continue;
     }
-    EXPECT_EQ(leftover.removed, !fs::exists(fs::symlink_status(dir_ / leftover.name)));
+    // A temporary of a fresh name, stale, that only a read of the
+    // directory finds.
+    ASSERT_TRUE(leave(dir_ / other_run, Leftover::own_file, 120));
+    std::string error;
+    auto screen = files_.create_screen(path("screen.txt"), error);
+    ASSERT_NE(nullptr, screen) << error;
+    ASSERT_TRUE(screen->write("new", error)) << error;
+    ASSERT_TRUE(screen->commit(error)) << error;
+    EXPECT_EQ("new", read("screen.txt"));
+    EXPECT_EQ(c.removed, !fs::exists(fs::symlink_status(dir_ / own_name)));
+    // Read only when the own name stayed taken.
+    EXPECT_EQ(c.removed, fs::exists(dir_ / other_run));
+    Names expected{"old.target", "screen.txt"};
+    if (!c.removed) expected.push_back(own_name);
+    if (c.removed) expected.push_back(other_run);
+    if (c.kind == Leftover::own_hard_link) expected.push_back("second.link");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, names());
   }
-  EXPECT_EQ("an old file of the user's", read("old.target"));
-  EXPECT_TRUE(fs::exists(dir_ / "second.link"));
-  EXPECT_EQ("new", read("screen.txt"));
 }
 
 // Stamps as a file system whose clock is `skew` seconds off the machine's
 // gives them: every time it reports, shifted alike.
-struct SkewedStamps final : ScreenCalls {
+template <typename Calls = ScreenCalls>
+struct SkewedStamps : Calls {
   time_t skew = 0;
   int look_at_name(int directory, const char* name, struct stat* status) override {
-    return shifted(ScreenCalls::look_at_name(directory, name, status), status);
+    return shifted(Calls::look_at_name(directory, name, status), status);
   }
   int look_at_descriptor(int fd, struct stat* status) override {
-    return shifted(ScreenCalls::look_at_descriptor(fd, status), status);
+    return shifted(Calls::look_at_descriptor(fd, status), status);
   }
   int shifted(int result, struct stat* status) const {
     status->st_atim.tv_sec += skew;
@@ -505,9 +607,18 @@ struct SkewedStamps final : ScreenCalls {
   }
 };
 
+struct NamedFromTheStart final : SkewedStamps<> {
+  int open_unnamed(int, mode_t) override {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+};
+
 // Temporaries are aged by the file system's stamps alone: the machine's
 // clock, ahead of the file system's or behind it, takes no live run's
-// temporary for a killed run's, and leaves none of a killed run's.
+// temporary for a killed run's, and leaves none of a killed run's; so for
+// those a read of the directory finds, and for what is under the screen's
+// own temporary name.
 TEST_F(PosixScreenFile, TemporariesAreAgedByTheFileSystemsClock) {
   const struct {
     const char* name;
@@ -520,30 +631,43 @@ TEST_F(PosixScreenFile, TemporariesAreAgedByTheFileSystemsClock) {
       {".linepik-4242-0000000c.tmp", 61, true},
       {".linepik-4242-0000000d.tmp", 600, true},
   };
-  constexpr time_t hour = 3600;
-  for (const time_t skew : {time_t{0}, -5 * hour, 5 * hour, -30 * hour * 24}) {
-    SCOPED_TRACE(skew);
-    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
-    for (const auto& leftover : leftovers) {
-      const fs::path name = dir_ / leftover.name;
-      put(name, "left by another run");
-      const timespec when{std::time(nullptr) - std::time_t{leftover.minutes_old} * 60, 0};
-      const timespec times[2] = {when, when};
-      ASSERT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), times, 0)) << name;
-    }
-    SkewedStamps stamps;
-    stamps.skew = skew;
+  const std::string own_name = screen_temporary_leaf("screen.txt");
+  const auto age = [](const fs::path& name, int minutes) {
+    put(name, "left by another run");
+    const timespec when{std::time(nullptr) - std::time_t{minutes} * 60, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), times, 0)) << name;
+  };
+  const auto replace = [&](SkewedStamps<>& stamps) {
     SeenDirectories swept;
     std::string error;
     auto screen = create_screen_file(path("screen.txt"), swept, error, stamps);
     ASSERT_NE(nullptr, screen) << error;
     ASSERT_TRUE(screen->write("new", error)) << error;
     ASSERT_TRUE(screen->commit(error)) << error;
+    EXPECT_EQ("new", read("screen.txt"));
+  };
+  constexpr time_t hour = 3600;
+  for (const time_t skew : {time_t{0}, -5 * hour, 5 * hour, -30 * hour * 24}) {
+    SCOPED_TRACE(skew);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    for (const auto& leftover : leftovers) age(dir_ / leftover.name, leftover.minutes_old);
+    NamedFromTheStart named;
+    named.skew = skew;
+    replace(named);
     for (const auto& leftover : leftovers) {
       SCOPED_TRACE(leftover.name);
       EXPECT_EQ(leftover.removed, !fs::exists(dir_ / leftover.name));
     }
-    EXPECT_EQ("new", read("screen.txt"));
+    for (const auto& leftover : leftovers) {
+      SCOPED_TRACE(std::string("under the own name, ") + leftover.name);
+      for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+      age(dir_ / own_name, leftover.minutes_old);
+      SkewedStamps<> stamps;
+      stamps.skew = skew;
+      replace(stamps);
+      EXPECT_EQ(leftover.removed, !fs::exists(dir_ / own_name));
+    }
   }
 }
 
@@ -590,45 +714,123 @@ TEST_F(PosixScreenFile, WaitsForAnotherWritersLock) {
   EXPECT_EQ((Names{"other.txt", "screen.txt"}), names());
 }
 
-// Temporaries named as a test says, the first of them planted beforehand.
-struct NamedTemporaries final : ScreenCalls {
+// What may befall an unnamed temporary's name at the commit: the system
+// links no such file (a kernel that lets only root do so, without /proc),
+// or another run, finding a stale file under the screen's own temporary
+// name, removes the name just after this run gave it.
+struct NameTrouble final : ScreenCalls {
+  bool refuse_links = false;
+  bool take_first_name = false;
+  Names linked;
+  int link(int fd, int directory, const char* name) override {
+    if (refuse_links) {
+      errno = EPERM;
+      return -1;
+    }
+    linked.emplace_back(name);
+    return ScreenCalls::link(fd, directory, name);
+  }
+  int rename(int directory, const char* from, const char* to) override {
+    if (take_first_name && linked.size() == 1) {
+      EXPECT_EQ(0, ::unlinkat(directory, from, 0));
+    }
+    return ScreenCalls::rename(directory, from, to);
+  }
+};
+
+TEST_F(PosixScreenFile, AnUnnamedTemporaryIsPutInPlaceWhateverBefallsItsName) {
+  if (!unnamed_files()) GTEST_SKIP() << "no files of no name on this system";
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "links refused" : "its name taken");
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    put(dir_ / "screen.txt", "old");
+    NameTrouble calls;
+    calls.refuse_links = refused;
+    calls.take_first_name = !refused;
+    PosixFiles files(calls);
+    std::string error;
+    auto screen = files.create_screen(path("screen.txt"), error);
+    ASSERT_NE(nullptr, screen) << error;
+    ASSERT_TRUE(screen->write("new", error)) << error;
+    ASSERT_TRUE(screen->commit(error)) << error;
+    EXPECT_EQ("new", read("screen.txt"));
+    EXPECT_EQ((Names{"screen.txt"}), names());
+    if (!refused) {
+      ASSERT_EQ(2u, calls.linked.size());
+      EXPECT_EQ(screen_temporary_leaf("screen.txt"), calls.linked[0]);
+      EXPECT_TRUE(is_temporary_leaf(calls.linked[1]));
+      EXPECT_NE(calls.linked[0], calls.linked[1]);
+    }
+  }
+}
+
+// Temporaries named as a test says, the first of them planted beforehand,
+// and the mode of each file of no name made, as it is once open.
+struct NamedTemporaries : ScreenCalls {
   Names leaves;
   Names asked;
+  std::vector<mode_t> unnamed_modes;
   std::string temporary_leaf() override {
     asked.push_back(leaves.at(asked.size()));
     return asked.back();
+  }
+  int open_unnamed(int directory, mode_t mode) override {
+    const int fd = ScreenCalls::open_unnamed(directory, mode);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0) unnamed_modes.push_back(status.st_mode & 07777);
+    return fd;
   }
 };
 
 // A temporary is a file the run makes itself, 0600 whatever the umask until
 // the commit gives it the old screen's mode: a name already there is never
-// opened, another is made.
+// opened, another is made. So where temporaries are named from the start,
+// and where a file of no name is named only at the commit, the screen's
+// own temporary name, planted, being taken.
 TEST_F(PosixScreenFile, ATemporaryIsMadeAnewAndPrivate) {
-  const std::string planted = ".linepik-1-00000000.tmp";
+  const std::string own_name = screen_temporary_leaf("screen.txt");
   const std::string made = ".linepik-1-00000001.tmp";
-  put(dir_ / planted, "planted");
-  put(dir_ / "screen.txt", "old");
-  fs::permissions(dir_ / "screen.txt", fs::perms(0644));
-  NamedTemporaries calls;
-  calls.leaves = {planted, made};
-  PosixFiles files(calls);
-  const mode_t mask = ::umask(0);
-  std::string error;
-  auto screen = files.create_screen(path("screen.txt"), error);
-  ::umask(mask);
-  ASSERT_NE(nullptr, screen) << error;
-  EXPECT_EQ(calls.leaves, calls.asked);
-  struct stat temporary {};
-  ASSERT_EQ(0, ::stat(path(made).c_str(), &temporary));
-  EXPECT_EQ(0600u, temporary.st_mode & 07777);
-  ASSERT_TRUE(screen->write("new", error)) << error;
-  ASSERT_TRUE(screen->commit(error)) << error;
-  EXPECT_EQ("planted", read(planted));
-  EXPECT_EQ("new", read("screen.txt"));
-  struct stat replaced {};
-  ASSERT_EQ(0, ::stat(path("screen.txt").c_str(), &replaced));
-  EXPECT_EQ(0644u, replaced.st_mode & 07777);
-  EXPECT_EQ((Names{planted, "screen.txt"}), names());
+  for (const bool unnamed : {false, true}) {
+    if (unnamed && !unnamed_files()) {
+      std::cout << "[  SKIPPED ] of no name: no files of no name on this system\n";
+      continue;
+    }
+    SCOPED_TRACE(unnamed ? "of no name" : "named from the start");
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    const std::string planted = unnamed ? own_name : ".linepik-1-00000000.tmp";
+    put(dir_ / planted, "planted");
+    put(dir_ / "screen.txt", "old");
+    fs::permissions(dir_ / "screen.txt", fs::perms(0644));
+    WithoutUnnamedFiles<NamedTemporaries> named;
+    NamedTemporaries of_no_name;
+    NamedTemporaries& calls = unnamed ? of_no_name : named;
+    calls.leaves = unnamed ? Names{made} : Names{planted, made};
+    PosixFiles files(calls);
+    const mode_t mask = ::umask(0);
+    std::string error;
+    auto screen = files.create_screen(path("screen.txt"), error);
+    ::umask(mask);
+    ASSERT_NE(nullptr, screen) << error;
+    if (unnamed) {
+      EXPECT_EQ(Names{}, calls.asked);
+      EXPECT_EQ(std::vector<mode_t>{0600}, calls.unnamed_modes);
+      EXPECT_EQ((Names{planted, "screen.txt"}), names());
+    } else {
+      EXPECT_EQ(calls.leaves, calls.asked);
+      struct stat temporary {};
+      ASSERT_EQ(0, ::stat(path(made).c_str(), &temporary));
+      EXPECT_EQ(0600u, temporary.st_mode & 07777);
+    }
+    ASSERT_TRUE(screen->write("new", error)) << error;
+    ASSERT_TRUE(screen->commit(error)) << error;
+    EXPECT_EQ(calls.leaves, calls.asked);
+    EXPECT_EQ("planted", read(planted));
+    EXPECT_EQ("new", read("screen.txt"));
+    struct stat replaced {};
+    ASSERT_EQ(0, ::stat(path("screen.txt").c_str(), &replaced));
+    EXPECT_EQ(0644u, replaced.st_mode & 07777);
+    EXPECT_EQ((Names{planted, "screen.txt"}), names());
+  }
 }
 
 }  // namespace

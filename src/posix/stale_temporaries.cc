@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "common/temporary_name.h"
@@ -17,6 +18,17 @@ namespace {
 constexpr time_t stale_after_seconds = std::chrono::seconds(stale_temporary_age).count();
 
 }  // namespace
+
+bool is_stale_temporary(const struct stat& made, const struct stat& found) {
+  return S_ISREG(found.st_mode) && found.st_nlink == 1 && found.st_uid == ::geteuid() &&
+         made.st_mtime - found.st_mtime >= stale_after_seconds;
+}
+
+bool free_if_stale(int directory, const char* leaf, const struct stat& made, ScreenCalls& calls) {
+  struct stat found {};
+  if (calls.look_at_name(directory, leaf, &found) != 0) return errno == ENOENT;
+  return is_stale_temporary(made, found) && (calls.unlink(directory, leaf) == 0 || errno == ENOENT);
+}
 
 void remove_stale_temporaries(int at, int own, ScreenCalls& calls) {
   struct stat made {};
@@ -32,9 +44,7 @@ void remove_stale_temporaries(int at, int own, ScreenCalls& calls) {
     if (!is_temporary_leaf(entry->d_name)) continue;
     struct stat status {};
     if (calls.look_at_name(fd, entry->d_name, &status) != 0) continue;
-    if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid()) continue;
-    if (made.st_mtime - status.st_mtime < stale_after_seconds) continue;
-    ::unlinkat(fd, entry->d_name, 0);
+    if (is_stale_temporary(made, status)) calls.unlink(fd, entry->d_name);
   }
   ::closedir(entries);
 }
