@@ -5,7 +5,8 @@
 namespace linepik {
 
 const std::string_view check_usage = "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]\n"
-    "       linepik-check --format=json [DIR]";
+    "       linepik-check --format=json [DIR]\n"
+    "       linepik-check [--format=json] --schedule FILE";
 
 std::string check_help() {
   return std::string(check_usage) +
@@ -20,6 +21,8 @@ std::string check_help() {
          "  --at HH:MM:SS.hh   the line a run started at that time of day draws\n"
          "  --spread FROM TO   the distinct lines drawn by runs started at every hundredth\n"
          "                     of a second from FROM to TO\n"
+         "  --schedule FILE    check the job in FILE (a crontab or a line of one; - reads\n"
+         "                     standard input) and the folder it runs in, as its user\n"
          "  Times of day are HH:MM, HH:MM:SS or HH:MM:SS.hh.\n"
          "  --help             this text\n"
          "  --version          the version\n"
@@ -85,6 +88,12 @@ std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& 
       } else if (argument == "--at") {
         options.at = time_argument(k, argument);
         if (!options.at) return std::nullopt;
+      } else if (argument == "--schedule") {
+        if (k + 1 >= arguments.size()) {
+          error = "--schedule needs a file, or - for standard input";
+          return std::nullopt;
+        }
+        options.schedule = arguments[++k];
       } else if (argument == "--spread") {
         options.spread_from = time_argument(k, argument);
         if (!options.spread_from) return std::nullopt;
@@ -106,6 +115,11 @@ std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& 
     }
     options.directory = argument;
     directory_given = true;
+  }
+  // A schedule names the folders it checks.
+  if (options.schedule && (directory_given || options.show || options.at || options.spread_from)) {
+    error = "--schedule checks the folders the job names, with no DIR, --show, --at or --spread";
+    return std::nullopt;
   }
   // A machine reads standard output as one document: no preview beside it.
   if (options.json && (options.show || options.at || options.spread_from)) {

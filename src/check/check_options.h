@@ -20,6 +20,7 @@ struct CheckOptions {
   std::optional<TimeOfDay> spread_from;  // the lines runs started between two times draw
   std::optional<TimeOfDay> spread_to;
   bool json = false;  // the report as one JSON document on standard output, alone
+  std::optional<std::string> schedule;  // a job's schedule to check, with its folder; "-" standard input
 };
 
 // The options, or the usage error in `error`.

@@ -173,10 +173,16 @@ void note_other_owner(const std::string& owner, const std::string& directory, Ch
   result.findings.insert(result.findings.begin(), note);
 }
 
+int reported(const CheckOptions& options, const CheckSeam& seam, const CheckResult& result);
+
 int checked(const CheckOptions& options, const CheckSeam& seam) {
   const ConfigFacts config = seam.config_facts ? seam.config_facts() : ConfigFacts{};
   CheckResult result = check_files(seam.files, seam.advice(options.directory), config);
   if (!config.other_owner.empty()) note_other_owner(config.other_owner, options.directory, result);
+  return reported(options, seam, result);
+}
+
+int reported(const CheckOptions& options, const CheckSeam& seam, const CheckResult& result) {
   const int status = result.count(Severity::error) > 0 ? check_found_error : check_clean;
   if (options.json) {
     seam.output.write_out(json_report(result, options.directory));
@@ -279,6 +285,15 @@ int check_program(const std::vector<std::string>& arguments, const std::string& 
     if (options->version) {
       seam.output.write_out(program_name + " " + version + "\n");
       return check_clean;
+    }
+    if (options->schedule) {
+      const auto result = seam.schedule ? check_schedule(*options->schedule, *seam.schedule, error) : std::nullopt;
+      if (!result) {
+        if (!seam.schedule) error = "--schedule is not built into this checker";
+        seam.output.write_err(program_name + ": " + log_line(*options->schedule) + ": " + log_line(error) + "\n");
+        return check_usage_error;
+      }
+      return reported(*options, seam, *result);
     }
     if (!seam.enter_directory(options->directory, error)) {
       seam.output.write_err(program_name + ": " + log_line(options->directory) + ": " + log_line(error) + "\n");

@@ -6,6 +6,7 @@
 
 #include "check/check_files.h"
 #include "check/check_options.h"
+#include "check/schedule_check.h"
 #include "common/platform.h"
 
 namespace linepik {
@@ -24,6 +25,8 @@ struct CheckSeam {
   // What the system tells of LINEPIK.CFG in the current directory; none
   // where it tells nothing.
   std::function<ConfigFacts()> config_facts = nullptr;
+  // What --schedule reads and checks with; none where it is not built.
+  const ScheduleSeam* schedule = nullptr;
 };
 
 // The exit statuses.

@@ -116,13 +116,11 @@ std::size_t StartsDrawing::distinct_lines() const {
   return static_cast<std::size_t>(std::count_if(by_line.begin(), by_line.end(), [](std::size_t n) { return n > 0; }));
 }
 
-StartsDrawing draws_between(const TimeOfDay& from, const TimeOfDay& to, std::int16_t line_count) {
-  StartsDrawing drawing;
-  drawing.by_line.assign(static_cast<std::size_t>(std::max<std::int16_t>(line_count, 0)) + 1, 0);
-  if (line_count < 1) return drawing;
-  StandingDraws draws(line_count);
-  const int first = hundredths_of_day(from);
-  const int last = hundredths_of_day(to);
+namespace {
+
+// The starts from `first` to `last` (hundredths of the day, `last` up to
+// a day further), counted into `drawing`.
+void count_starts(StandingDraws& draws, int first, int last, StartsDrawing& drawing) {
   // The seed words of the starts and of a few hundredths after them, where
   // most waits end, worked out once for the many that meet each.
   constexpr int waits_seen = 1000;
@@ -146,8 +144,26 @@ StartsDrawing draws_between(const TimeOfDay& from, const TimeOfDay& to, std::int
     if (waits > 0) ++drawing.waited;
     ++drawing.by_line[static_cast<std::size_t>(line)];
   }
+}
+
+}  // namespace
+
+StartsDrawing draws_in_windows(const std::vector<StartWindow>& windows, std::int16_t line_count) {
+  StartsDrawing drawing;
+  drawing.by_line.assign(static_cast<std::size_t>(std::max<std::int16_t>(line_count, 0)) + 1, 0);
+  if (line_count < 1) return drawing;
+  StandingDraws draws(line_count);
+  for (const StartWindow& window : windows) {
+    const int first = window.first % hundredths_per_day;
+    count_starts(draws, first, first + std::min(window.length, hundredths_per_day) - 1, drawing);
+  }
   drawing.by_line[0] = 0;  // no line
   return drawing;
+}
+
+StartsDrawing draws_between(const TimeOfDay& from, const TimeOfDay& to, std::int16_t line_count) {
+  const int first = hundredths_of_day(from);
+  return draws_in_windows({{first, hundredths_of_day(to) - first + 1}}, line_count);
 }
 
 StartsDrawing draws_of_the_day(std::int16_t line_count) {

@@ -29,6 +29,14 @@ struct StartsDrawing {
 };
 StartsDrawing draws_between(const TimeOfDay& from, const TimeOfDay& to, std::int16_t line_count);
 
+// The draws of runs started at every hundredth of each window: `length`
+// hundredths from `first`, across midnight if it reaches it.
+struct StartWindow {
+  int first = 0;
+  int length = 1;
+};
+StartsDrawing draws_in_windows(const std::vector<StartWindow>& windows, std::int16_t line_count);
+
 // draws_between over the whole day.
 StartsDrawing draws_of_the_day(std::int16_t line_count);
 

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "check/schedule_check.h"
+#include "check/schedule_crontab.h"
+#include "check/schedule_shell.h"
+
+namespace linepik {
+namespace {
+
+TEST(CronFields, ValuesOfEachForm) {
+  const struct {
+    const char* field;
+    CronField which;
+    std::vector<int> values;
+  } cases[] = {
+      {"*/10", CronField::minute, {0, 10, 20, 30, 40, 50}},
+      {"5-20/5", CronField::minute, {5, 10, 15, 20}},
+      {"50/5", CronField::minute, {50, 55}},
+      {"1,2,30-31", CronField::minute, {1, 2, 30, 31}},
+      {"*/7", CronField::hour, {0, 7, 14, 21}},
+      {"23", CronField::hour, {23}},
+      {"jan-mar", CronField::month, {1, 2, 3}},
+      {"DEC", CronField::month, {12}},
+      {"mon-fri", CronField::day_of_week, {1, 2, 3, 4, 5}},
+      {"7", CronField::day_of_week, {0}},
+      {"sat,sun", CronField::day_of_week, {0, 6}},
+      {"*", CronField::day_of_week, {0, 1, 2, 3, 4, 5, 6}},
+      {"31", CronField::day_of_month, {31}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::string error;
+    const auto values = cron_field_values(c.field, c.which, error);
+    ASSERT_TRUE(values) << error;
+    EXPECT_EQ(c.values, *values);
+  }
+}
+
+TEST(CronFields, WhatCronRefuses) {
+  const struct {
+    const char* field;
+    CronField which;
+    const char* error;
+  } cases[] = {
+      {"60", CronField::minute, "\"60\" is no minute (0 to 59)"},
+      {"*/0", CronField::minute, "the minute field's step \"0\" is no number from 1"},
+      {"10-5", CronField::hour, "the hour range \"10-5\" ends before it starts"},
+      {"0", CronField::day_of_month, "\"0\" is no day of the month (1 to 31)"},
+      {"foo", CronField::month, "\"foo\" is no month (1 to 12, or its name)"},
+      {"1,,2", CronField::minute, "\"\" is no minute (0 to 59)"},
+      {"*/", CronField::minute, "the minute field's step \"\" is no number from 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::string error;
+    EXPECT_FALSE(cron_field_values(c.field, c.which, error));
+    EXPECT_EQ(c.error, error);
+  }
+}
+
+TEST(CronFields, NicknamesAndTimesOfDay) {
+  std::string error;
+  auto times = cron_times({"@hourly", "x"}, error);
+  ASSERT_TRUE(times);
+  EXPECT_EQ(24u, times->minutes_of_day.size());
+  EXPECT_EQ(23 * 60, times->minutes_of_day.back());
+  times = cron_times({"@daily", "x"}, error);
+  ASSERT_TRUE(times);
+  EXPECT_EQ(std::vector<int>{0}, times->minutes_of_day);
+  times = cron_times({"@reboot", "x"}, error);
+  ASSERT_TRUE(times);
+  EXPECT_TRUE(times->minutes_of_day.empty()) << "no time of day";
+  times = cron_times({"15", "6,18", "*", "*", "mon-fri", "x"}, error);
+  ASSERT_TRUE(times);
+  EXPECT_EQ((std::vector<int>{6 * 60 + 15, 18 * 60 + 15}), times->minutes_of_day);
+  EXPECT_FALSE(cron_times({"*", "*", "*", "*", "x"}, error)) << "four fields and a command";
+}
+
+TEST(ShellCommand, TheRunAndWhatComesBeforeIt) {
+  ShellReading reading = read_shell_command(
+      "{ cd /srv/screens && sleep \"$(awk 'BEGIN { srand(); print int(rand() * 54000) / 100 }')\" && "
+      "/usr/bin/linepik >/dev/null; } 2>&1 | logger -t linepik");
+  ASSERT_EQ("", reading.not_followed);
+  ASSERT_EQ(1u, reading.runs.size());
+  EXPECT_EQ("/usr/bin/linepik", reading.runs[0].program);
+  EXPECT_EQ("/srv/screens", reading.runs[0].folder.value_or(""));
+  ASSERT_TRUE(reading.runs[0].delay);
+  EXPECT_EQ(54000, reading.runs[0].delay->bound.value_or(0));
+  EXPECT_EQ("null", reading.runs[0].out);
+  EXPECT_EQ("pipe", reading.runs[0].err);
+
+  reading = read_shell_command("cd /a; cd b && sleep 30 && exec linepik &>/dev/null");
+  ASSERT_EQ(1u, reading.runs.size());
+  EXPECT_EQ("/a/b", reading.runs[0].folder.value_or(""));
+  EXPECT_EQ(3000, reading.runs[0].fixed_wait);
+  EXPECT_FALSE(reading.runs[0].delay);
+  EXPECT_EQ("null", reading.runs[0].err);
+
+  reading = read_shell_command("(cd /a) && sleep $((RANDOM % 540)) && linepik 2>>log");
+  ASSERT_EQ(1u, reading.runs.size());
+  EXPECT_FALSE(reading.runs[0].folder) << "a subshell's cd stays there";
+  EXPECT_EQ(53900, reading.runs[0].delay->bound.value_or(0));
+  EXPECT_EQ("file", reading.runs[0].err);
+  EXPECT_EQ("inherited", reading.runs[0].out);
+}
+
+TEST(ShellCommand, WhatItDoesNotFollow) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"if true; then linepik; fi", "\"if\""},
+      {"nice -n 5 /usr/bin/linepik", "linepik started through nice"},
+      {"sh -c 'cd /x && linepik'", "linepik started through sh"},
+      {"cd \"$DIR\" && linepik", "a cd to a folder named by an expansion (\"$DIR\")"},
+      {"sleep \"$(cat /etc/delay)\" && linepik", "a sleep of a length the checker cannot tell (\"$(cat /etc/delay)\")"},
+      {"linepik <<EOF", "a here-document"},
+      {"echo 'unclosed && linepik", "a single quote that nothing closes"},
+      {"{ linepik", "a { that nothing closes"},
+  };
+  for (const auto& [command, why] : cases) {
+    SCOPED_TRACE(command);
+    const ShellReading reading = read_shell_command(command);
+    EXPECT_EQ(why, reading.not_followed);
+    EXPECT_TRUE(reading.runs.empty());
+  }
+}
+
+TEST(ShellCommand, RandomVariableOutsideSingleQuotes) {
+  EXPECT_EQ(6u, random_variable_at("sleep $RANDOM"));
+  EXPECT_EQ(6u, random_variable_at("sleep ${RANDOM}"));
+  EXPECT_EQ(9u, random_variable_at("sleep $((RANDOM % 9))"));
+  EXPECT_FALSE(random_variable_at("awk 'BEGIN { print $RANDOM }'"));
+  EXPECT_FALSE(random_variable_at("echo RANDOM $RANDOMNESS"));
+}
+
+TEST(ScheduleKinds, FromContentAndPlainNames) {
+  EXPECT_EQ(ScheduleFileKind::crontab, schedule_file_kind("-", "*/10 * * * * linepik\n"));
+  EXPECT_EQ(ScheduleFileKind::system_crontab, schedule_file_kind("/etc/crontab", "*/10 * * * * root linepik\n"));
+  EXPECT_EQ(ScheduleFileKind::system_crontab, schedule_file_kind("/etc/cron.d/linepik", "*/10 * * * * root linepik\n"));
+  EXPECT_EQ(ScheduleFileKind::systemd_unit, schedule_file_kind("x", "# a unit\n[Timer]\nOnCalendar=hourly\n"));
+  EXPECT_EQ(ScheduleFileKind::task_xml, schedule_file_kind("x", std::string("\xff\xfe<\0?\0", 6)));
+  EXPECT_EQ(ScheduleFileKind::task_xml, schedule_file_kind("x", "<?xml version=\"1.0\"?><Task/>"));
+  EXPECT_EQ(ScheduleFileKind::task_script, schedule_file_kind("C:\\linepik\\LINEPIK-TASK.CMD", "rem\r\n"));
+  EXPECT_TRUE(crontab_has_user_field("*/10 * * * * linepik /usr/bin/linepik\n",
+                                     [](const std::string& name) { return name == "linepik"; }));
+  EXPECT_FALSE(crontab_has_user_field("*/10 * * * * cd /srv && linepik\n",
+                                      [](const std::string& name) { return name == "linepik"; }));
+}
+
+TEST(ScheduleReport, Durations) {
+  EXPECT_EQ("9 min", duration_text(54000));
+  EXPECT_EQ("30 s", duration_text(3000));
+  EXPECT_EQ("0.05 s", duration_text(5));
+  EXPECT_EQ("90 s", duration_text(9000));
+  EXPECT_EQ("0 s", duration_text(0));
+}
+
+}  // namespace
+}  // namespace linepik

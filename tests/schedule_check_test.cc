@@ -1,0 +1,247 @@
+// linepik-check --schedule run whole on the schedule fixtures of
+// tests/schedules: each job's finding in the checker's own words, its
+// exit status, and the shipped schedules clean when their folder is.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+#include "support/program.h"
+
+namespace linepik::testing {
+namespace {
+
+const fs::path source = fs::path(LINEPIK_EXAMPLES).parent_path();
+
+std::string file_text(const fs::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string replaced_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  return text;
+}
+
+class ScheduleCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const std::string config = file_text(source / "examples/LINEPIK.CFG");
+    const std::string lines = file_text(source / "examples/LINES.DAT");
+    folder("screens", config, lines);
+    std::string thousand;
+    for (int k = 1; k <= 1000; ++k) thousand += "line " + std::to_string(k) + "\r\n";
+    folder("big", config, thousand);
+    folder("broken", "T\r\nNOPE.DAT\r\nS.ANS\r\nS.TXT\r\nx\r\ny\r\nred\r\nred\r\n", "");
+    dir.write("screens/linepik", "#!/bin/sh\n");  // a program that may not be run
+    places = {{"@FOLDER@", (dir.path / "screens").string()}, {"@BIG@", (dir.path / "big").string()},
+              {"@BROKEN@", (dir.path / "broken").string()}, {"@LINEPIK@", LINEPIK_BINARY},
+              {"@CLOSED@", (dir.path / "closed").string()}, {"@UNREADABLE@", (dir.path / "unreadable").string()}};
+    // The checker's PATH holds the build folder, where it finds linepik
+    // for a job that names it without a path.
+    path_setting = "PATH=" + fs::path(LINEPIK_BINARY).parent_path().string() + ":/usr/bin:/bin";
+  }
+
+  void folder(const std::string& name, const std::string& config, const std::string& lines) const {
+    fs::create_directories(dir.path / name);
+    dir.write(name + "/LINEPIK.CFG", config);
+    if (!lines.empty()) dir.write(name + "/LINES.DAT", lines);
+  }
+
+  std::string placed(std::string text) const {
+    for (const auto& [mark, place] : places) text = replaced_all(text, mark, place);
+    return text;
+  }
+
+  // The fixture, its folders put in, checked from the scratch folder.
+  ProgramRun check(const std::string& fixture, std::vector<std::string> options = {}) {
+    fs::create_directories((dir.path / fixture).parent_path());
+    dir.write(fixture, placed(file_text(source / "tests/schedules" / fixture)));
+    options.insert(options.end(), {"--schedule", fixture});
+    return check_with(options);
+  }
+
+  ProgramRun check_with(const std::vector<std::string>& options) {
+    char* setting = path_setting.data();
+    return run_linepik_check(dir.path, options, [setting] { ::putenv(setting); });
+  }
+
+  TempDir dir;
+  std::map<std::string, std::string> places;
+  std::string path_setting;
+};
+
+const std::string awk_delay = "sleep \"$(awk 'BEGIN { srand(); print int(rand() * 200) / 100 }')\" && before @LINEPIK@";
+
+struct ScheduleCase {
+  const char* fixture;
+  std::vector<std::string> report;  // the report's lines, the summary last
+  int status;
+};
+
+TEST_F(ScheduleCheck, EachFindingInItsWords) {
+  const std::string one_error = "linepik-check: 1 error, no warning: a run would fail";
+  const std::string one_warning = "linepik-check: no error, 1 warning: a run succeeds, but see the warnings";
+  const std::string home = ::getpwuid(::geteuid()) ? ::getpwuid(::geteuid())->pw_dir : "";
+  const std::string user = ::getpwuid(::geteuid()) ? ::getpwuid(::geteuid())->pw_name : "";
+  const ScheduleCase cases[] = {
+      {"no-folder.cron",
+       {"no-folder.cron:2: error: LINEPIK.CFG is read from the job's current folder, which is then ~" + user + " (" +
+            home + "): put cd /srv/screens && before @LINEPIK@, with the folder of LINEPIK.CFG",
+        one_error},
+       1},
+      {"missing-folder.cron",
+       {"missing-folder.cron:1: error: the job's folder @FOLDER@/gone: no such folder: make it, or name the one that "
+        "holds LINEPIK.CFG",
+        one_error},
+       1},
+      {"folder-findings.cron",
+       {"@BROKEN@/LINEPIK.CFG:2: error: cannot open data file NOPE.DAT: No such file or directory; a run shows \"Cannot "
+        "open .DAT file\": name the data file in value 2 (data file)",
+        one_error},
+       1},
+      {"percent.cron",
+       {"percent.cron:1: error: column 53: cron ends the command at this % and gives the rest as standard input; write "
+        "\\% for a %",
+        one_error},
+       1},
+      {"random-dash.cron",
+       {"random-dash.cron:1: error: $RANDOM, used from column 23, is bash's: cron runs the command with /bin/sh, which "
+        "is dash on Debian, where it is empty and the delay is 0 s; put SHELL=/bin/bash above this line, or take the "
+        "delay from awk: sleep \"$(awk 'BEGIN { srand(); print int(rand() * 54000) / 100 }')\"",
+        one_error},
+       1},
+      {"random-bash.cron", {"linepik-check: no error, no warning: a run succeeds"}, 0},
+      {"no-delay.cron",
+       {"no-delay.cron:1: warning: the run starts without a random delay: runs at these times show at most 218 of the "
+        "1000 lines (cron starts a job 0.00 to 0.05 s after its minute, and the draw follows the time of day); a random "
+        "delay of up to 2 s reaches all 990 that runs at any time of day show: " + awk_delay,
+        one_warning},
+       0},
+      {"short-delay.cron",
+       {"short-delay.cron:1: warning: the random delay, of up to 0.50 s, is shorter than a second: runs at these times "
+        "show at most 818 of the 1000 lines (cron starts a job 0.00 to 0.05 s after its minute, and the draw follows "
+        "the time of day); a random delay of up to 2 s reaches all 990 that runs at any time of day show: " + awk_delay,
+        one_warning},
+       0},
+      {"long-delay.cron",
+       {"long-delay.cron:1: warning: the random delay of up to 10 min is not shorter than the time between runs, 10 "
+        "min: runs bunch and skip; keep it below 10 min",
+        one_warning},
+       0},
+      {"bare-name.cron",
+       {"bare-name.cron:1: error: linepik is not on cron's PATH (/usr/bin:/bin): name it by its full path, @LINEPIK@",
+        one_error},
+       1},
+      {"missing-program.cron",
+       {"missing-program.cron:1: error: the program /nowhere/bin/linepik is not there: name it by its full path, "
+        "@LINEPIK@",
+        one_error},
+       1},
+      {"not-executable.cron",
+       {"not-executable.cron:1: error: the program @FOLDER@/linepik may not be run (no execute permission): chmod +x "
+        "'@FOLDER@/linepik'",
+        one_error},
+       1},
+      {"cron.d/no-account",
+       {"cron.d/no-account:1: error: the job's user no-such-user has no account here: the job never runs; make the "
+        "account (useradd --system 'no-such-user') or name one that is there",
+        one_error},
+       1},
+      {"discarded.cron",
+       {"discarded.cron:1: warning: the run's standard output and error both go to /dev/null: a failed run leaves no "
+        "trace; send standard error to a log: 2>>linepik.log in its folder, or 2>&1 | logger -t linepik",
+        one_warning},
+       0},
+      {"not-followed.cron",
+       {"not-followed.cron:1: warning: the checker cannot follow this command (\"if\") and checked nothing more on "
+        "this line",
+        one_warning},
+       0},
+      {"bad-times.cron",
+       {"bad-times.cron:1: error: cron refuses this line: the minute field's step \"0\" is no number from 1",
+        "bad-times.cron:2: error: cron refuses this line: \"24\" is no hour (0 to 23)",
+        "bad-times.cron:3: error: cron refuses this line: \"@sometimes\" is none of cron's @reboot, @yearly, "
+        "@annually, @monthly, @weekly, @daily, @midnight, @hourly",
+        "linepik-check: 3 errors, no warning: a run would fail"},
+       1},
+  };
+  for (const ScheduleCase& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const ProgramRun run = check(c.fixture);
+    std::string expected;
+    for (const std::string& line : c.report) expected += placed(line) + "\n";
+    EXPECT_EQ(expected, run.err);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(c.status, run.status);
+  }
+}
+
+// As root, the job's folder is checked as the job's user, in a child that
+// has given up root's privileges: what that user cannot enter or read.
+TEST_F(ScheduleCheck, AsRootTheFolderIsCheckedAsTheJobsUser) {
+  if (::geteuid() != 0 || !::getpwnam("nobody")) GTEST_SKIP() << "needs root and the user nobody";
+  const std::string config = file_text(source / "examples/LINEPIK.CFG");
+  const std::string lines = file_text(source / "examples/LINES.DAT");
+  folder("closed", config, lines);
+  fs::permissions(dir.path / "closed", fs::perms::owner_all);
+  folder("unreadable", config, lines);
+  fs::permissions(dir.path / "unreadable/LINES.DAT", fs::perms::owner_read | fs::perms::owner_write);
+  const ProgramRun run = check("cron.d/as-nobody");
+  const std::string unwritable = " cannot be written: directory . may not be written: Permission denied; a run fails "
+                                 "there: make its directory, or let this user write it";
+  EXPECT_EQ(placed("cron.d/as-nobody:2: error: the job's folder @CLOSED@: cannot be entered (Permission denied)\n"
+                   "@UNREADABLE@/LINEPIK.CFG:2: error: cannot open data file LINES.DAT: Permission denied; a run shows "
+                   "\"Cannot open .DAT file\": name the data file in value 2 (data file)\n"
+                   "@UNREADABLE@/LINEPIK.CFG:3: error: value 3 (ANSI screen file) SCREEN.ANS" + unwritable + "\n" +
+                   "@UNREADABLE@/LINEPIK.CFG:4: error: value 4 (MONO screen file) SCREEN.TXT" + unwritable + "\n" +
+                   "linepik-check: 4 errors, no warning: a run would fail\n"),
+            run.err);
+  EXPECT_EQ(1, run.status);
+}
+
+// The README's cron line, as it stands there, checks clean once its folder
+// and program are this test's; read from standard input too.
+TEST_F(ScheduleCheck, TheReadmesCronLineIsClean) {
+  std::string readme = file_text(source / "README.md");
+  const std::size_t at = readme.find("\n*/10 * * * * ");
+  ASSERT_NE(std::string::npos, at) << "no cron line in README.md";
+  std::string line = readme.substr(at + 1, readme.find('\n', at + 1) - at);
+  line = replaced_all(replaced_all(line, "/srv/screens", "@FOLDER@"), "/usr/bin/linepik", "@LINEPIK@");
+  dir.write("readme.cron", placed(line));
+  const std::string clean = "linepik-check: no error, no warning: a run succeeds\n";
+  ProgramRun run = check_with({"--schedule", "readme.cron"});
+  EXPECT_EQ(clean, run.err);
+  EXPECT_EQ(0, run.status);
+  run = run_linepik_check(dir.path, {"--schedule", "-"}, [&] {
+    const int fd = ::open((dir.path / "readme.cron").c_str(), O_RDONLY);
+    ::dup2(fd, STDIN_FILENO);
+  });
+  EXPECT_EQ(clean, run.err);
+  EXPECT_EQ(0, run.status);
+}
+
+TEST_F(ScheduleCheck, JsonReportGivesEachFindingItsKind) {
+  const ProgramRun run = check("random-dash.cron", {"--format=json"});
+  EXPECT_EQ(1, run.status);
+  const auto report = nlohmann::json::parse(run.out);
+  ASSERT_EQ(1u, report["findings"].size());
+  EXPECT_EQ("random-dash.cron", report["findings"][0]["file"]);
+  EXPECT_EQ(1, report["findings"][0]["line"]);
+  EXPECT_EQ("schedule_random_variable", report["findings"][0]["kind"]);
+  EXPECT_EQ(false, report["summary"]["run_succeeds"]);
+}
+
+TEST_F(ScheduleCheck, AnUnreadableScheduleIsAUsageError) {
+  const ProgramRun run = check_with({"--schedule", "nothing-here.cron"});
+  EXPECT_EQ("linepik-check: nothing-here.cron: No such file or directory\n", run.err);
+  EXPECT_EQ(2, run.status);
+}
+
+}  // namespace
+}  // namespace linepik::testing
