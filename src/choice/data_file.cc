@@ -105,6 +105,8 @@ DataFile open_data_file(Files& files, const Text& name) {
 
 LineCount count_lines(DataFile& data) {
   const std::uint64_t worth = std::max<std::uint64_t>(1, data.stamp.size / least_part_size);
+  // A file worth one part is read on this thread, whatever the processors.
+  if (worth == 1) return count_lines(data, 1);
   const std::size_t allowed = std::clamp<std::size_t>(data.file->parallel_reads(), 1, most_parts);
   return count_lines(data, static_cast<std::size_t>(std::min<std::uint64_t>(worth, allowed)));
 }
@@ -183,8 +185,9 @@ void add_count_warnings(DataFile& data, const LineCount& count, Warnings& warnin
   }
 }
 
-Text read_line_at(DataFile& data, std::int16_t line_number) {
-  check_unchanged(data);
+namespace {
+
+Text fetch_line(DataFile& data, std::int16_t line_number) {
   // Skips to the line by the scan, then collects it; reads stop there.
   if (!data.block) data.block.emplace(data.stamp.size);
   const ReadBlock& block = *data.block;
@@ -217,6 +220,21 @@ Text read_line_at(DataFile& data, std::int16_t line_number) {
   }
   if (scan.lines_ended < before || (scan.lines_ended == before && !scan.open.begun)) {
     throw StageError(data.name + " has no further line");
+  }
+  return line;
+}
+
+}  // namespace
+
+// Looked at once, after the fetch: a file changed since its count says so,
+// whatever the fetch met in it.
+Text read_line_at(DataFile& data, std::int16_t line_number) {
+  Text line;
+  try {
+    line = fetch_line(data, line_number);
+  } catch (const StageError&) {
+    check_unchanged(data);
+    throw;
   }
   check_unchanged(data);
   return line;

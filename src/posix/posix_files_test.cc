@@ -61,6 +61,34 @@ TEST_F(PosixFilesReading, ReadsFromAnyOffsetToTheEnd) {
   EXPECT_EQ("one", read_at(*file, 0, 3)) << "a read moves no shared position";
 }
 
+// A file's start, read once, is read again from what that read gave, and
+// its end from a read that met it: every read gives what the file holds,
+// whatever its size against what is kept of its start.
+TEST_F(PosixFilesReading, ReadsOfItsStartGiveWhatTheFileHolds) {
+  const struct {
+    std::uint64_t offset;
+    std::size_t size;
+  } reads[] = {{0, 4096}, {0, 512}, {1, 4096}, {4095, 2}, {4096, 10}, {100, 5000}, {0, 8192}, {20000, 1}};
+  for (const std::size_t length : {0, 1, 96, 837, 4095, 4096, 4097, 10000}) {
+    SCOPED_TRACE(length);
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>('a' + i % 23);
+    write("lines.dat", bytes);
+    std::string error;
+    const auto file = files_.open_for_reading(path("lines.dat"), error);
+    ASSERT_TRUE(file) << error;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& read : reads) {
+        SCOPED_TRACE(std::to_string(read.offset) + ", " + std::to_string(read.size));
+        const std::string expected = read.offset < length ? bytes.substr(read.offset, read.size) : "";
+        EXPECT_EQ(expected, read_at(*file, read.offset, read.size));
+      }
+      // The read that meets the end, then all of it again.
+      EXPECT_EQ("", read_at(*file, length, 4096));
+    }
+  }
+}
+
 TEST_F(PosixFilesReading, ThreadsReadTheSameFileAtOnce) {
   std::string bytes;
   for (int i = 0; i < 4096; ++i) bytes += static_cast<char>('a' + i % 26);

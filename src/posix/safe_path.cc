@@ -236,8 +236,9 @@ bool start_at_current(WalkedPath& path, SeenDirectories* trusted, std::string& e
     return false;
   }
   path.directory_name.clear();
-  return !path.checks_owners ||
-         check_ancestors(path.directory_status, path.directory.get(), current_directory(), trusted, error);
+  // The current directory's name is asked only for a climb still to make.
+  if (!path.checks_owners || (trusted && trusted->contains(path.directory_status))) return true;
+  return check_ancestors(path.directory_status, path.directory.get(), current_directory(), trusted, error);
 }
 
 }  // namespace
