@@ -58,10 +58,14 @@ class ScheduleCheck : public ::testing::Test {
     return text;
   }
 
-  // The fixture, its folders put in, checked from the scratch folder.
+  // The fixture, its folders put in, checked from the scratch folder; the
+  // files beside it too (a timer's service).
   ProgramRun check(const std::string& fixture, std::vector<std::string> options = {}) {
-    fs::create_directories((dir.path / fixture).parent_path());
-    dir.write(fixture, placed(file_text(source / "tests/schedules" / fixture)));
+    const fs::path folder = fs::path(fixture).parent_path();
+    fs::create_directories(dir.path / folder);
+    for (const auto& entry : fs::directory_iterator(source / "tests/schedules" / folder)) {
+      if (entry.is_regular_file()) dir.write((folder / entry.path().filename()).string(), placed(file_text(entry.path())));
+    }
     options.insert(options.end(), {"--schedule", fixture});
     return check_with(options);
   }
@@ -170,6 +174,60 @@ TEST_F(ScheduleCheck, EachFindingInItsWords) {
         "@annually, @monthly, @weekly, @daily, @midnight, @hourly",
         "linepik-check: 3 errors, no warning: a run would fail"},
        1},
+      {"systemd/no-folder.timer",
+       {"systemd/no-folder.service:6: error: LINEPIK.CFG is read from the service's current folder, which is then / : "
+        "add WorkingDirectory=/srv/screens to [Service], with the folder of LINEPIK.CFG",
+        one_error},
+       1},
+      {"systemd/missing-folder.service",
+       {"systemd/missing-folder.service:7: error: the job's folder @FOLDER@/gone: no such folder: make it, or name the "
+        "one that holds LINEPIK.CFG",
+        one_error},
+       1},
+      {"systemd/no-account.timer",
+       {"systemd/no-account.service:7: error: the job's user no-such-user has no account here: the job never runs; make "
+        "the account (useradd --system 'no-such-user') or name one that is there",
+        one_error},
+       1},
+      {"systemd/no-service.timer",
+       {"systemd/no-service.timer:7: error: the timer starts gone.service, which is not beside it "
+        "(systemd/gone.service): put the service there, or name the timer's service in Unit=",
+        one_error},
+       1},
+      {"systemd/bunched.timer",
+       {"systemd/bunched.timer:6: warning: the random delay of up to 10 min is not shorter than the time between runs, "
+        "10 min: runs bunch and skip; keep it below 10 min",
+        one_warning},
+       0},
+      {"systemd/no-delay.timer",
+       {"systemd/no-delay.timer:5: warning: the run starts without a random delay: runs at these times show at most 935 "
+        "of the 1000 lines (the timer starts it up to AccuracySec=1 s after its time, and the draw follows the time of "
+        "day); a random delay of up to 2 s reaches all 990 that runs at any time of day show: RandomizedDelaySec=2 in "
+        "the timer's [Timer]",
+        one_warning},
+       0},
+      {"systemd/bare-name.timer",
+       {"systemd/bare-name.service:7: error: linepik is not on systemd's search path "
+        "(/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin): name it by its full path, @LINEPIK@",
+        one_error},
+       1},
+      {"systemd/discarded.timer",
+       {"systemd/discarded.service:8: warning: the service's standard output and error both go to null: a failed run "
+        "leaves no trace; leave StandardError= to the journal",
+        one_warning},
+       0},
+      {"systemd/through-shell.service",
+       {"systemd/through-shell.service:7: warning: the checker cannot follow this command (linepik started through "
+        "/bin/sh) and checked nothing more on this line",
+        one_warning},
+       0},
+      {"systemd/bad-calendar.timer",
+       {"systemd/bad-calendar.timer:2: error: systemd refuses this calendar time: \"*:0/0\": \"0/0\" repeats by no "
+        "number",
+        "systemd/bad-calendar.timer:3: error: systemd refuses this calendar time: \"25:00\": \"25\" is no value from 0 "
+        "to 23",
+        "linepik-check: 2 errors, no warning: a run would fail"},
+       1},
   };
   for (const ScheduleCase& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -224,6 +282,25 @@ TEST_F(ScheduleCheck, TheReadmesCronLineIsClean) {
   });
   EXPECT_EQ(clean, run.err);
   EXPECT_EQ(0, run.status);
+}
+
+// The shipped linepik.timer and linepik.service, their folder, program and
+// user this test's, check clean; so does the service alone.
+TEST_F(ScheduleCheck, TheShippedUnitsAreClean) {
+  const std::string user = ::getpwuid(::geteuid()) ? ::getpwuid(::geteuid())->pw_name : "root";
+  std::string service = file_text(source / "examples/linepik.service");
+  service = replaced_all(service, "WorkingDirectory=/srv/screens", "WorkingDirectory=@FOLDER@");
+  service = replaced_all(service, "ExecStart=/usr/bin/linepik", "ExecStart=@LINEPIK@");
+  service = replaced_all(replaced_all(service, "User=linepik", "User=" + user), "Group=linepik", "Group=" + user);
+  fs::create_directories(dir.path / "shipped");
+  dir.write("shipped/linepik.service", placed(service));
+  dir.write("shipped/linepik.timer", file_text(source / "examples/linepik.timer"));
+  for (const char* unit : {"shipped/linepik.timer", "shipped/linepik.service"}) {
+    SCOPED_TRACE(unit);
+    const ProgramRun run = check_with({"--schedule", unit});
+    EXPECT_EQ("linepik-check: no error, no warning: a run succeeds\n", run.err);
+    EXPECT_EQ(0, run.status);
+  }
 }
 
 TEST_F(ScheduleCheck, JsonReportGivesEachFindingItsKind) {

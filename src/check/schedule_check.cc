@@ -5,6 +5,7 @@
 
 #include "check/day_draws.h"
 #include "check/schedule_crontab.h"
+#include "check/schedule_systemd.h"
 #include "choice/line_count.h"
 #include "common/text_checks.h"
 
@@ -149,7 +150,11 @@ class RunChecker {
       result_.findings.push_back(finding);
     }
     check_program(run, folder, add);
-    check_reach(run, checked.result.line_count, add);
+    const auto add_at_times = [&](Severity severity, const std::string& text, const char* kind) {
+      if (run.times_file.empty()) return add(severity, text, kind);
+      result_.findings.push_back({severity, run.times_file, run.times_line, text, kind});
+    };
+    check_reach(run, checked.result.line_count, add_at_times);
   }
 
  private:
@@ -300,9 +305,14 @@ std::optional<CheckResult> check_schedule(const std::string& name, const Schedul
       break;
     }
     case ScheduleFileKind::systemd_unit:
+      reading = read_systemd_unit(bytes, file, [&](const std::string& beside, std::string& unit) {
+        std::string unread;
+        return seam.read_file(beside, unit, unread);
+      });
+      break;
     case ScheduleFileKind::task_xml:
     case ScheduleFileKind::task_script:
-      error = "this checker reads crontabs only, and this is no crontab";
+      error = "this checker reads crontabs and systemd units, and this is neither";
       return std::nullopt;
   }
   CheckResult result;

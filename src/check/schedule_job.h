@@ -36,6 +36,10 @@ struct ScheduledRun {
   std::vector<int> starts;
   int start_window = 0;
   std::optional<RandomDelay> delay;  // none: the run starts without one
+  // Where the starts and the delay are set, when not at `file` and `line`
+  // (a timer's, for its service).
+  Text times_file = {};
+  std::size_t times_line = 0;
 };
 
 // A schedule file read: what it starts and what reading it found.

@@ -3,6 +3,7 @@
 #include "check/schedule_check.h"
 #include "check/schedule_crontab.h"
 #include "check/schedule_shell.h"
+#include "check/schedule_systemd.h"
 
 namespace linepik {
 namespace {
@@ -143,6 +144,59 @@ TEST(ScheduleKinds, FromContentAndPlainNames) {
                                      [](const std::string& name) { return name == "linepik"; }));
   EXPECT_FALSE(crontab_has_user_field("*/10 * * * * cd /srv && linepik\n",
                                       [](const std::string& name) { return name == "linepik"; }));
+}
+
+TEST(SystemdUnits, SettingsByTheirSyntax) {
+  const auto settings = unit_settings("# c\n[Timer]\n OnCalendar = *:0/10 \n; c\nUnit=a\\\n.service\n\n[Install]\nX=1\n");
+  ASSERT_EQ(3u, settings.size());
+  EXPECT_EQ("Timer", settings[0].section);
+  EXPECT_EQ("OnCalendar", settings[0].key);
+  EXPECT_EQ("*:0/10", settings[0].value);
+  EXPECT_EQ(3u, settings[0].line);
+  EXPECT_EQ("a .service", settings[1].value) << "a backslash at the end goes on on the next line";
+  EXPECT_EQ(5u, settings[1].line);
+  EXPECT_EQ("Install", settings[2].section);
+}
+
+TEST(SystemdUnits, TimeSpans) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"540", 54000}, {"9min", 54000}, {"1h 30min", 540000}, {"500ms", 50}, {"1s", 100},
+      {"2.5s", 250},  {"1 m", 6000},   {"", {}},             {"5 parsecs", {}}, {"x", {}},
+  };
+  for (const auto& [text, hundredths] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(hundredths, systemd_time_span(text));
+  }
+}
+
+TEST(SystemdUnits, CalendarTimes) {
+  const struct {
+    const char* spec;
+    std::size_t count;
+    int first;
+    int last;
+  } cases[] = {
+      {"*:0/10", 144, 0, (23 * 3600 + 50 * 60) * 100},
+      {"hourly", 24, 0, 23 * 360000},
+      {"daily", 1, 0, 0},
+      {"minutely", 1440, 0, (23 * 3600 + 59 * 60) * 100},
+      {"Mon..Fri *-*-* 06,18:15:30", 2, (6 * 3600 + 15 * 60 + 30) * 100, (18 * 3600 + 15 * 60 + 30) * 100},
+      {"*-*-* 08..09:00", 2, 8 * 360000, 9 * 360000},
+      {"12:00:00.25 UTC", 1, 4320025, 4320025},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    std::string error;
+    const auto times = calendar_times(c.spec, error);
+    ASSERT_TRUE(times) << error;
+    EXPECT_EQ(c.count, times->size());
+    EXPECT_EQ(c.first, times->front());
+    EXPECT_EQ(c.last, times->back());
+  }
+  std::string error;
+  EXPECT_EQ(std::vector<int>{0}, calendar_times("Mon *-*-*", error).value_or(std::vector<int>{})) << "midnight";
+  EXPECT_FALSE(calendar_times("1:2:3:4", error));
+  EXPECT_FALSE(calendar_times("*:61", error));
 }
 
 TEST(ScheduleReport, Durations) {
