@@ -156,12 +156,14 @@ TEST(CheckProgram, DevicesAreJudgedAsARunOpensThem) {
        "", 1},
       {"a name on procfs", {{"LINEPIK.CFG", screens_cfg("/proc/S.TXT", "")}, {"LINES.DAT", "one\r\n"}}, {}, {},
        {"LINEPIK.CFG:3: error: value 3 (ANSI screen file) /proc/S.TXT is on procfs, the kernel's, where a run can "
-        "create no file: a run fails on it; name a file for the screen",
+        "create no file and writes only descriptors of its own (/dev/stdout, /proc/self/fd/N): a run fails on it; "
+        "name a file for the screen",
         summary(1, 0)},
        "", 1},
       {"a name on sysfs", {{"LINEPIK.CFG", screens_cfg("", "/sys/S.TXT")}, {"LINES.DAT", "one\r\n"}}, {}, {},
        {"LINEPIK.CFG:4: error: value 4 (MONO screen file) /sys/S.TXT is on sysfs, the kernel's, where a run can "
-        "create no file: a run fails on it; name a file for the screen",
+        "create no file and writes only descriptors of its own (/dev/stdout, /proc/self/fd/N): a run fails on it; "
+        "name a file for the screen",
         summary(1, 0)},
        "", 1},
       {"the checker's own standard output and a descriptor it has not",

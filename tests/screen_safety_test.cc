@@ -526,16 +526,18 @@ class AsRoot : public ::testing::Test {
 constexpr uid_t user = 12345;
 constexpr uid_t other_user = 23456;
 
-// A link is the running user's or root's, or in a directory where only
-// root and the running user could have put it; for a root run, root's,
-// in a directory where nobody else could have put it.
+// A link is followed only in a directory where only root and the running
+// user could have put it, whoever owns it; for a root run, root's, in a
+// directory where nobody else could have put it.
 TEST_F(AsRoot, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
   const std::string users_link = "a symbolic link of another user (uid " + std::to_string(user) + ") is not followed";
-  const std::string others_link =
-      "a symbolic link of another user (uid " + std::to_string(other_user) + ") is not followed";
   const std::string shared_directory =
       "a root run follows no symbolic link in a directory that group or others may write, sticky or not, where "
       "another user could have put it: name the file it should lead to instead, or run the job as a user of its own";
+  const std::string users_shared_directory =
+      "a run follows no symbolic link in a directory that group or others may write, sticky or not, where another "
+      "user could have put it: name the file it should lead to instead, or keep the link in a directory only this "
+      "user may write";
   struct Case {
     const char* what;
     uid_t runner;
@@ -547,11 +549,12 @@ TEST_F(AsRoot, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
       {"root, its own link in a sticky directory", 0, 0, 01777, shared_directory},
       {"root, a user's link", 0, user, 01777, users_link},
       {"root, a user's link in root's own directory", 0, user, 0755, users_link},
-      {"a user, its own link", user, user, 01777, ""},
-      {"a user, root's link", user, 0, 01777, ""},
-      {"a user, another user's link", user, other_user, 01777, others_link},
+      {"a user, its own link", user, user, 01777, users_shared_directory},
+      {"a user, root's link", user, 0, 01777, users_shared_directory},
+      {"a user, another user's link", user, other_user, 01777, users_shared_directory},
+      {"a user, its own link in root's own directory", user, user, 0755, ""},
       {"a user, another user's link in root's own directory", user, other_user, 0755, ""},
-      {"a user, another user's link in a directory of root's group", user, other_user, 0775, others_link},
+      {"a user, another user's link in a directory of root's group", user, other_user, 0775, users_shared_directory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

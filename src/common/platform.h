@@ -5,13 +5,13 @@
 // above this seam includes a system header.
 
 #include <chrono>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/text.h"
 
@@ -144,6 +144,11 @@ class Files {
   // reading nor writing; nullopt when there is none or the system cannot
   // tell.
   virtual std::optional<FileIdentity> identity_of(const Text& name) = 0;
+  // The files that no screen created from here on may take the place of
+  // (what the run read, as it was opened): where the platform can tell,
+  // create_screen refuses a screen whose name leads to one of them by the
+  // very walk and file it would write, not by a name looked up again.
+  virtual void keep_screens_off(const std::vector<FileIdentity>& files) { static_cast<void>(files); }
 };
 
 struct TimeOfDay {

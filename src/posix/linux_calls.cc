@@ -77,41 +77,70 @@ bool fetched(Fetch fetch, std::vector<char>& into) {
 // descriptor only held (O_PATH) takes none of its own.
 std::string by_name(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// The attributes of `from` set on `to`.
-std::string copy_extended_attributes(ScreenCalls& calls, int from, int to) {
+constexpr const char* access_acl = "system.posix_acl_access";
+
+// The permission bits of the group entry of an ACL as the kernel keeps it
+// (a version word, then entries of a tag, permissions and an id, each
+// little-endian); 0 when it has none.
+mode_t acl_group_entry(const std::vector<char>& acl) {
+  const auto at = [&](std::size_t offset) {
+    return static_cast<unsigned>(static_cast<unsigned char>(acl[offset])) |
+           static_cast<unsigned>(static_cast<unsigned char>(acl[offset + 1])) << 8;
+  };
+  constexpr unsigned group_object = 0x04;
+  for (std::size_t offset = 4; offset + 8 <= acl.size(); offset += 8) {
+    if (at(offset) == group_object) return static_cast<mode_t>(at(offset + 2) & 07);
+  }
+  return 0;
+}
+
+void add_lost(std::string& lost, const std::string& what) { lost += (lost.empty() ? "" : ", ") + what; }
+
+}  // namespace
+
+int hold_file(ScreenCalls& calls, int directory, const char* name) {
+  return calls.open_at(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool keep_extended_attributes(ScreenCalls& calls, int from, int to, KeptAttributes& kept, std::string& error) {
+  if (from < 0) return true;
+  // The ACL first, asked by its name: a list too long to read (E2BIG)
+  // loses the others, not it.
+  std::vector<char> acl;
+  const auto get_acl = [&](char* bytes, std::size_t size) { return calls.get_attribute(from, access_acl, bytes, size); };
+  if (fetched(get_acl, acl)) {
+    if (calls.set_attribute(to, access_acl, acl.data(), acl.size()) != 0) {
+      add_lost(kept.lost, "ACL (" + system_reason() + ")");
+      kept.group_without_acl = acl_group_entry(acl);
+      // Nor one its directory's default gave it, which the old file had not.
+      [[maybe_unused]] const int ignored = calls.remove_attribute(to, access_acl);
+    }
+  } else if (errno == ENODATA || errno == ENOTSUP) {
+    if (calls.remove_attribute(to, access_acl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+      error = "cannot remove the ACL its directory's default ACL gave it, which the old file had not: " +
+              system_reason();
+      return false;
+    }
+  } else {
+    add_lost(kept.lost, "ACL, if any (" + system_reason() + ")");
+    kept.group_without_acl = 0;
+  }
   const auto list = [&](char* names, std::size_t size) { return calls.list_attributes(from, names, size); };
   std::vector<char> names;
-  const bool listed = fetched(list, names);
-  if (!listed) return errno == ENOTSUP ? std::string() : "extended attributes (" + system_reason() + ")";
-  std::string lost;
+  if (!fetched(list, names)) {
+    if (errno != ENOTSUP) add_lost(kept.lost, "extended attributes (" + system_reason() + ")");
+    return true;
+  }
   std::vector<char> value;
   for (std::size_t at = 0; at < names.size();) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
+    if (name == access_acl) continue;
     const auto get = [&](char* bytes, std::size_t size) { return calls.get_attribute(from, name.c_str(), bytes, size); };
-    const bool kept = fetched(get, value) && calls.set_attribute(to, name.c_str(), value.data(), value.size()) == 0;
-    if (!kept) lost += (lost.empty() ? "" : ", ") + name + " (" + system_reason() + ")";
+    const bool copied = fetched(get, value) && calls.set_attribute(to, name.c_str(), value.data(), value.size()) == 0;
+    if (!copied) add_lost(kept.lost, name + " (" + system_reason() + ")");
   }
-  return lost;
-}
-
-}  // namespace
-
-std::string keep_extended_attributes(ScreenCalls& calls, int directory, const std::string& name,
-                                     const struct stat& old, int to) {
-  Descriptor looked(calls.open_at(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  // A screen its user may write but not read is held only: its ACL needs
-  // no read permission, and is kept too.
-  if (looked.get() < 0 && errno == EACCES) {
-    looked = Descriptor(calls.open_at(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  }
-  if (looked.get() < 0) return "extended attributes and ACL, if any (" + system_reason() + ")";
-  struct stat status {};
-  if (calls.look_at_descriptor(looked.get(), &status) != 0 || status.st_dev != old.st_dev ||
-      status.st_ino != old.st_ino) {
-    return {};
-  }
-  return copy_extended_attributes(calls, looked.get(), to);
+  return true;
 }
 
 ssize_t ScreenCalls::list_attributes(int fd, char* names, std::size_t size) {
@@ -127,6 +156,8 @@ ssize_t ScreenCalls::get_attribute(int fd, const char* name, void* value, std::s
 int ScreenCalls::set_attribute(int fd, const char* name, const void* value, std::size_t size) {
   return ::fsetxattr(fd, name, value, size, 0);
 }
+
+int ScreenCalls::remove_attribute(int fd, const char* name) { return ::fremovexattr(fd, name); }
 
 bool is_mount_root(int at, const char* name, const struct stat& directory) {
   struct statx file {};
@@ -186,7 +217,17 @@ int open_directory(int directory, const char* name, bool follow) {
   return open_at_retrying(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
 
-std::string keep_extended_attributes(ScreenCalls&, int, const std::string&, const struct stat&, int) { return {}; }
+int hold_file(ScreenCalls&, int, const char*) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+bool keep_extended_attributes(ScreenCalls&, int, int, KeptAttributes&, std::string&) { return true; }
+
+int ScreenCalls::remove_attribute(int, const char*) {
+  errno = ENOTSUP;
+  return -1;
+}
 
 ssize_t ScreenCalls::list_attributes(int, char*, std::size_t) {
   errno = ENOTSUP;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #if defined(__linux__) && !defined(LINEPIK_PORTABLE_POSIX)
@@ -72,15 +73,31 @@ int own_descriptor(int directory, const std::string& leaf);
 
 class ScreenCalls;
 
-// The extended attributes of the file `name` in `directory`, its POSIX
-// ACL (system.posix_acl_access) among them, set on the open file `to` as
-// far as the system lets this user set them; none when the name no longer
-// leads to `old`. The ACL is kept also of a file the user may write but
-// not read. Empty when every one was kept; else what was not, each name
-// with the system's reason. Elsewhere empty: POSIX has no call that lists
-// them. Every call goes through `calls`.
-std::string keep_extended_attributes(ScreenCalls& calls, int directory, const std::string& name,
-                                     const struct stat& old, int to);
+// The file `name` in `directory` held by itself, opened neither for
+// reading nor for writing (no lease is broken, no permission needed), not
+// through a link: on Linux an O_PATH descriptor. Elsewhere -1 with errno
+// ENOTSUP: POSIX holds no file without opening it.
+int hold_file(ScreenCalls& calls, int directory, const char* name);
+
+// What a new screen could not take of the old file's extended attributes.
+struct KeptAttributes {
+  // Each name not kept with the system's reason, ", " between; empty when
+  // every one was kept.
+  std::string lost;
+  // Where the old file's ACL could not be given to the new one, the
+  // permission bits (0 to 7) of its group entry, which the group has
+  // without the ACL: 0 when even that could not be read.
+  std::optional<mode_t> group_without_acl;
+};
+
+// The extended attributes of the old file `from` (held in any way, O_PATH
+// included), its POSIX ACL (system.posix_acl_access) among them, set on
+// the open file `to` as far as the system lets this user set them; where
+// `from` has no ACL, `to` keeps none either, not even one its directory's
+// default ACL gave it: false, with `error`, when that one cannot be
+// removed. Every call goes through `calls`. Elsewhere nothing: POSIX has
+// no call that lists them.
+bool keep_extended_attributes(ScreenCalls& calls, int from, int to, KeptAttributes& kept, std::string& error);
 
 // Whether `name` in `at`, or `at` itself when `name` is "", is the root of
 // a mount of its own, as a file bind-mounted over another is: no rename
@@ -89,6 +106,10 @@ std::string keep_extended_attributes(ScreenCalls& calls, int directory, const st
 // other than the directory's, which misses a mount from the same file
 // system (a rename then says EBUSY).
 bool is_mount_root(int at, const char* name, const struct stat& directory);
+
+// Whether is_mount_root tells a mount from the same file system too: where
+// it cannot, a rename refused as busy is the only sign of one.
+inline constexpr bool tells_every_mount_root = LINEPIK_LINUX_CALLS != 0;
 
 // Room on the disk for `length` bytes from `offset` of the open `fd`,
 // the file's size unchanged: 0, or the system's reason (ENOSPC). EOPNOTSUPP

@@ -14,15 +14,22 @@ std::unique_ptr<InputFile> PosixFiles::open_for_reading(const Text& name, std::s
   return open_input_file(name, trusted_directories_, error);
 }
 
-// Only looked at: stat opens nothing, and follows links as an open does.
+// The file the walk a screen takes reaches, only looked at: links followed
+// only as a screen's walk follows them, and no limit on the name's length
+// but the walk's own.
 std::optional<FileIdentity> PosixFiles::identity_of(const Text& name) {
+  std::string error;
+  const auto path = walk_path(name, PathTrust::links, error);
   struct stat status {};
-  if (::stat(name.c_str(), &status) != 0) return std::nullopt;
+  if (!path || ::fstatat(path->directory.get(), path->leaf.c_str(), &status,
+                         path->kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::nullopt;
+  }
   return file_identity(status);
 }
 
 std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::string& error) {
-  return create_screen_file(name, swept_directories_, error, calls_);
+  return create_screen_file(name, swept_directories_, error, calls_, inputs_);
 }
 
 // The process's own descriptors (/dev/stdout, /dev/fd/N) are the job's in
@@ -42,9 +49,8 @@ ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
       error = std::to_string(own);
       return ScreenTarget::descriptor;
     }
-    const std::string kernel = file_system_of_the_kernel(path->directory.get());
-    if (!kernel.empty()) {
-      error = "is on " + kernel + ", the kernel's, where a run can create no file: a run fails on it";
+    if (path->kernel_link || !file_system_of_the_kernel(path->directory.get()).empty()) {
+      error = kernel_file_system_cause(path->directory.get());
       return ScreenTarget::unfit;
     }
   }

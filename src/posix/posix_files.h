@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "common/platform.h"
 #include "posix/posix_screen_file.h"
 #include "posix/safe_path.h"
@@ -16,6 +18,7 @@ class PosixFiles final : public Files {
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
   ScreenTarget check_screen(const Text& name, std::string& error) override;
   std::optional<FileIdentity> identity_of(const Text& name) override;
+  void keep_screens_off(const std::vector<FileIdentity>& files) override { inputs_ = files; }
 
  private:
   // A run looks at a directory it meets twice only once: see walk_path
@@ -24,6 +27,7 @@ class PosixFiles final : public Files {
   SeenDirectories swept_directories_;
   ScreenCalls system_calls_;
   ScreenCalls& calls_;
+  std::vector<FileIdentity> inputs_;
 };
 
 }  // namespace linepik

@@ -13,12 +13,15 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/temporary_name.h"
 #include "posix/descriptor.h"
 #include "posix/linux_calls.h"
 #include "posix/posix_clock.h"
+#include "posix/posix_input_file.h"
 #include "posix/safe_path.h"
+#include "posix/screen_plan.h"
 #include "posix/stale_temporaries.h"
 
 namespace linepik {
@@ -191,22 +194,72 @@ class InPlaceScreen final : public ScreenFile {
 // what is decided on it holds until the file is written.
 bool hold(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::string& error);
 
-// What the old file had that the new one is given at the commit: its
-// owner and group where the system allows it (root), else at least its
-// group where the user is a member of it; its permission bits; its
-// extended attributes and ACL as far as this user may set them. What
-// could not be kept is said once, in `lost`. A file under the name that is
-// no longer the old one keeps its attributes to itself.
-bool keep_old_file(ScreenCalls& calls, int directory, const std::string& name, const struct stat& old, int fd,
-                   std::string& lost, std::string& error) {
-  if (calls.change_owner(fd, old.st_uid, old.st_gid) != 0) {
-    [[maybe_unused]] const int ignored = calls.change_owner(fd, static_cast<uid_t>(-1), old.st_gid);
-  }
-  if (calls.change_mode(fd, old.st_mode & 0777) != 0) {
+// Whether `file` is one the run read (LINEPIK.CFG, the data file), which
+// no screen may take the place of; the cause in `error`.
+bool over_input(const struct stat& file, const std::vector<FileIdentity>& inputs, std::string& error) {
+  if (std::find(inputs.begin(), inputs.end(), file_identity(file)) == inputs.end()) return false;
+  error = "it leads to a file this run read (LINEPIK.CFG or the data file), which a screen written there would "
+          "replace: name another file for the screen";
+  return true;
+}
+
+// The file a screen replaces, held by itself since it was looked at, so
+// that what it gives the new one (its ACL and extended attributes) is its
+// own, whatever another run renames over the name meanwhile.
+struct OldFile {
+  Descriptor held;  // -1 where the system holds no file without opening it
+  struct stat status {};
+};
+
+// The old file under `name`, just looked at as `looked`, held; false with
+// `again` set when the name led to another file by then.
+bool hold_old_file(ScreenCalls& calls, int directory, const char* name, const struct stat& looked, OldFile& old,
+                   bool& again, std::string& error) {
+  old.status = looked;
+  old.held = Descriptor(hold_file(calls, directory, name));
+  if (old.held.get() < 0) {
+    if (errno == ENOTSUP) return true;
+    again = errno == ENOENT;
     error = system_reason();
     return false;
   }
-  lost = keep_extended_attributes(calls, directory, name, old, fd);
+  struct stat status {};
+  if (calls.look_at_descriptor(old.held.get(), &status) != 0) {
+    error = system_reason();
+    return false;
+  }
+  if (status.st_dev != looked.st_dev || status.st_ino != looked.st_ino) {
+    again = true;
+    return false;
+  }
+  return true;
+}
+
+// What the old file had that the new one is given at the commit: its
+// owner and group where the system allows it (root), else at least its
+// group where the user is a member of it; its extended attributes and ACL
+// as far as this user may set them, and no ACL where it had none; its
+// permission bits, but never more open than it was: an old file whose ACL
+// the new one could not take gives its group no more than the ACL's group
+// entry did, not the mask its group bits stood for. What could not be
+// kept is said once, in `lost`.
+bool keep_old_file(ScreenCalls& calls, const OldFile& old, int fd, std::string& lost, std::string& error) {
+  if (calls.change_owner(fd, old.status.st_uid, old.status.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = calls.change_owner(fd, static_cast<uid_t>(-1), old.status.st_gid);
+  }
+  KeptAttributes kept;
+  if (!keep_extended_attributes(calls, old.held.get(), fd, kept, error)) return false;
+  mode_t mode = old.status.st_mode & 0777;
+  if (kept.group_without_acl) {
+    const mode_t group = *kept.group_without_acl & (mode >> 3) & 07;
+    mode = (mode & ~mode_t{070}) | (group << 3);
+  }
+  if (calls.change_mode(fd, mode) != 0) {
+    error = system_reason();
+    return false;
+  }
+  lost = kept.lost;
+  if (kept.group_without_acl) lost += ", so its group keeps only the access its ACL's group entry gave";
   return true;
 }
 
@@ -248,10 +301,18 @@ constexpr int own_name_tries = 3;
 // to be had: the directory is read only when something may be in it.
 class ReplacingScreen final : public ScreenFile {
  public:
-  ReplacingScreen(Descriptor directory, std::string name, const struct stat* old, const HolderWait& wait,
-                  ScreenCalls& calls)
-      : directory_(std::move(directory)), name_(std::move(name)), wait_(wait), calls_(calls) {
-    if (old) old_ = *old;
+  ReplacingScreen(Descriptor directory, const WalkedPath& path, OldFile* old, const std::vector<FileIdentity>& inputs,
+                  const HolderWait& wait, ScreenCalls& calls)
+      : directory_(std::move(directory)),
+        directory_status_(path.directory_status),
+        name_(path.leaf),
+        inputs_(inputs),
+        wait_(wait),
+        calls_(calls) {
+    if (old) {
+      replaces_ = true;
+      old_ = std::move(*old);
+    }
   }
   ~ReplacingScreen() override {
     if (named_) calls_.unlink(directory_.get(), temporary_.c_str());
@@ -281,6 +342,13 @@ class ReplacingScreen final : public ScreenFile {
     // close reports leaves the old screen; an unnamed one stays open, to
     // be named anew should another run remove its name meanwhile.
     if (!unnamed && !close_file(error)) return false;
+    // What the name leads to now, through the directory the walk held,
+    // just before the rename puts the screen there.
+    struct stat there {};
+    if (!inputs_.empty() && calls_.look_at_name(directory_.get(), name_.c_str(), &there) == 0 &&
+        over_input(there, inputs_, error)) {
+      return false;
+    }
     int renamed = calls_.rename(directory_.get(), temporary_.c_str(), name_.c_str());
     for (int again = 0; renamed != 0 && errno == ENOENT && unnamed && fd_.get() >= 0 && again < own_name_tries;
          ++again) {
@@ -311,7 +379,7 @@ class ReplacingScreen final : public ScreenFile {
  private:
   // What the old file had, given to the new one, and the new one synced.
   bool finish(std::string& error) {
-    if (old_ && !keep_old_file(calls_, directory_.get(), name_, *old_, fd_.get(), lost_, error)) return false;
+    if (replaces_ && !keep_old_file(calls_, old_, fd_.get(), lost_, error)) return false;
     return sync(calls_, fd_.get(), error);
   }
 
@@ -351,7 +419,7 @@ class ReplacingScreen final : public ScreenFile {
 
   // The screen written again, to a temporary made under a name of its own.
   bool write_named_instead(std::string& error) {
-    const int fd = create_temporary(calls_, directory_.get(), old_ ? 0600 : 0666, temporary_);
+    const int fd = create_temporary(calls_, directory_.get(), replaces_ ? 0600 : 0666, temporary_);
     if (fd < 0) {
       error = system_reason();
       return false;
@@ -362,7 +430,12 @@ class ReplacingScreen final : public ScreenFile {
     return write_all(calls_, fd_.get(), written_, wait_, error) && finish(error);
   }
 
-  // The old screen held and written in place; its old attributes stay.
+  // A rename refused as busy: the file under the name held, and written in
+  // place only when it is itself a mount point of its own, as any screen
+  // written in place is; its old attributes stay. Anything else under the
+  // name keeps the old screen, and the screen fails. Where the system
+  // cannot tell every mount point, the refusal is taken for one, under the
+  // same rules.
   bool write_in_place_instead(std::string& error) {
     calls_.unlink(directory_.get(), temporary_.c_str());
     named_ = false;
@@ -373,16 +446,30 @@ class ReplacingScreen final : public ScreenFile {
       error = system_reason();
       return false;
     }
-    if (!hold(fd.get(), held, wait_, calls_, error)) return false;
-    InPlaceScreen screen(std::move(fd), S_ISREG(held.st_mode), mount_point_note(), wait_, calls_);
+    if (!hold(fd.get(), held, wait_, calls_, error) || over_input(held, inputs_, error)) return false;
+    const bool mounted = calls_.is_mount_root(fd.get(), "", directory_status_) || !tells_every_mount_root;
+    const ScreenPlan plan = plan_screen(directory_status_, &held, mounted);
+    if (plan.way == ScreenWay::refuse) {
+      error = plan.said;
+      return false;
+    }
+    if (!mounted || plan.way != ScreenWay::in_place) {
+      error = "its rename was refused as busy, yet it is no mount point of its own, which alone a run writes in "
+              "place then: the old screen is kept";
+      return false;
+    }
+    InPlaceScreen screen(std::move(fd), S_ISREG(held.st_mode), plan.said, wait_, calls_);
     if (!screen.write(written_, error) || !screen.commit(error)) return false;
     note_ = screen.note();
     return true;
   }
 
   Descriptor directory_;
+  struct stat directory_status_ {};
   std::string name_;
-  std::optional<struct stat> old_;
+  bool replaces_ = false;
+  OldFile old_;
+  std::vector<FileIdentity> inputs_;
   std::string temporary_;
   bool named_ = false;  // the name temporary_ is the file's, to be removed should the screen fail
   bool sweep_ = false;  // the directory is to be read for killed runs' temporaries once in place
@@ -401,24 +488,34 @@ class ReplacingScreen final : public ScreenFile {
 // opened for writing).
 bool no_unnamed_files(int cause) { return cause == EOPNOTSUPP || cause == ENOTSUP || cause == EISDIR || cause == EINVAL; }
 
+// What a screen is made with: its walk, the files it may not take the
+// place of, and the calls and wait it makes.
+struct ScreenJob {
+  const WalkedPath& path;
+  SeenDirectories& swept;
+  const std::vector<FileIdentity>& inputs;
+  HolderWait& wait;
+  ScreenCalls& calls;
+};
+
 // A new screen gets 0666 less the umask; a replaced one is made 0600,
 // whatever the umask, so that no other user opens it while it is written,
 // and given what the old file had at the commit (keep_old_file).
 // `directory_refused` tells that the directory may not be written. A
 // temporary made under a name has the directory read for killed runs'
 // temporaries, once a run.
-std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct stat* old, SeenDirectories& swept,
-                                           const HolderWait& wait, ScreenCalls& calls, std::string& error,
+std::unique_ptr<ScreenFile> replace_screen(const ScreenJob& job, OldFile* old, std::string& error,
                                            bool& directory_refused) {
+  ScreenCalls& calls = job.calls;
   // Everything that allocates comes first: once the temporary exists,
   // nothing may throw before the screen owns its descriptor and its name.
-  Descriptor directory(calls.duplicate(path.directory.get()));
+  Descriptor directory(calls.duplicate(job.path.directory.get()));
   if (directory.get() < 0) {
     error = system_reason();
     return nullptr;
   }
-  auto screen = std::make_unique<ReplacingScreen>(std::move(directory), path.leaf, old, wait, calls);
   const mode_t mode = old ? 0600 : 0666;
+  auto screen = std::make_unique<ReplacingScreen>(std::move(directory), job.path, old, job.inputs, job.wait, calls);
   std::string temporary;
   int fd = calls.open_unnamed(screen->directory(), mode);
   const bool named = fd < 0 && no_unnamed_files(errno);
@@ -429,43 +526,11 @@ std::unique_ptr<ScreenFile> replace_screen(const WalkedPath& path, const struct 
     return nullptr;
   }
   screen->own(fd, std::move(temporary));
-  if (named && !swept.contains(path.directory_status)) {
-    swept.add(path.directory_status);
+  if (named && !job.swept.contains(job.path.directory_status)) {
+    job.swept.add(job.path.directory_status);
     remove_stale_temporaries(screen->directory(), fd, calls);
   }
   return screen;
-}
-
-// In a sticky directory (/tmp) only root and the owners of the file or of
-// the directory may rename over a file; anyone else rewrites it in place.
-bool sticky_forbids_replacing(const struct stat& directory, const struct stat& file) {
-  const uid_t user = ::geteuid();
-  return (directory.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && directory.st_uid != user;
-}
-
-// Whether the run is root's and the screen's directory is one where
-// another user may add names. Where the system lets any user hard-link any
-// file (fs.protected_hardlinks=0) a name there of several links may be a
-// second name of any file at all, root's own included: such a run writes
-// no regular file there in place, and refuses anything else of several
-// links. The sticky bit is no help: it keeps names, not what they lead to.
-// This is the directory the walk ended in; every directory that held a
-// link on the way was one where no other user adds names, or the walk
-// would have refused the link.
-bool root_in_shared_directory(const WalkedPath& path) {
-  const struct stat& directory = path.directory_status;
-  return ::geteuid() == 0 && (directory.st_uid != 0 || (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0);
-}
-
-// Whether a root run refuses to write `file`, which the name leads to, in
-// place; the cause in `error`. Asked of the file held open by a run, and of
-// the file looked at by the checker.
-bool root_refuses_in_place(const WalkedPath& path, const struct stat& file, std::string& error) {
-  if (file.st_nlink <= 1 || !root_in_shared_directory(path)) return false;
-  error = "it has " + std::to_string(file.st_nlink) +
-          " links in a directory that other users may write, and a root run writes through no name there that "
-          "could be another file's: remove its other names, or run the job as a user of its own";
-  return true;
 }
 
 // Two runs never interleave in one file: each holds the lock, exclusive,
@@ -485,13 +550,12 @@ bool lock_within(ScreenCalls& calls, int fd, HolderWait& wait, std::string& erro
   return true;
 }
 
-// The file `path` leads to, opened for writing without emptying it; with
-// O_CREAT in `create` when the target of a link is missing, created as the
-// name itself would have been. Opened without blocking, a FIFO with no
-// reader is refused at once.
-Descriptor open_for_writing(ScreenCalls& calls, const WalkedPath& path, int create, std::string& error) {
-  const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create | (path.kernel_link ? 0 : O_NOFOLLOW);
-  Descriptor fd(calls.open_at(path.directory.get(), path.leaf.c_str(), flags, 0666));
+// The file `path` leads to, opened for writing without emptying it or
+// creating it. Opened without blocking, a FIFO with no reader is refused
+// at once.
+Descriptor open_for_writing(ScreenCalls& calls, const WalkedPath& path, std::string& error) {
+  const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (path.kernel_link ? 0 : O_NOFOLLOW);
+  Descriptor fd(calls.open_at(path.directory.get(), path.leaf.c_str(), flags));
   if (fd.get() < 0) {
     const int cause = errno;
     struct stat status {};
@@ -528,13 +592,21 @@ std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& he
 // file, as /dev/stdout is in `linepik >>linepik.log`, is the process's own
 // output stream: the screen goes through that very descriptor, at its
 // offset and under its append flag, and the file is never emptied. Any
-// other kernel link (a pipe, a terminal, another process's file) is opened
-// as the kernel resolves it and written in place.
-std::unique_ptr<ScreenFile> open_kernel_link(const WalkedPath& path, HolderWait& wait, ScreenCalls& calls,
-                                             std::string& error) {
+// other of its own descriptors (a pipe, a terminal) is opened as the
+// kernel resolves it and written in place. A kernel link that is no
+// descriptor of its own (another process's, /proc/PID/fd/N) is refused, as
+// the checker says: what is there is another program's.
+std::unique_ptr<ScreenFile> open_kernel_link(const ScreenJob& job, std::string& error) {
+  const WalkedPath& path = job.path;
+  ScreenCalls& calls = job.calls;
   const int own = own_descriptor(path.directory.get(), path.leaf);
+  if (own < 0) {
+    error = kernel_file_system_cause(path.directory.get());
+    return nullptr;
+  }
   struct stat status {};
-  if (own >= 0 && calls.look_at_descriptor(own, &status) == 0 && S_ISREG(status.st_mode)) {
+  if (calls.look_at_descriptor(own, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (over_input(status, job.inputs, error)) return nullptr;
     const int flags = calls.status_flags(own);
     if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
       error = "descriptor " + path.leaf + " is open for reading only";
@@ -545,69 +617,72 @@ std::unique_ptr<ScreenFile> open_kernel_link(const WalkedPath& path, HolderWait&
       error = system_reason();
       return nullptr;
     }
-    return std::make_unique<InPlaceScreen>(std::move(stream), false, std::string(), wait, calls);
+    return std::make_unique<InPlaceScreen>(std::move(stream), false, std::string(), job.wait, calls);
   }
-  Descriptor fd = open_for_writing(calls, path, 0, error);
-  if (fd.get() < 0 || !hold(fd.get(), status, wait, calls, error)) return nullptr;
-  return write_in_place(fd, status, std::string(), wait, calls);
-}
-
-// Whether a regular file under the name is replaced whole: one of one
-// link, a link's target beside itself included, where a rename over it is
-// allowed; for root in a shared directory, any. A mount point of its own
-// is not: a rename cannot replace it. A file of no link is on its way out,
-// another run's screen renamed over it since the name led to it: never one
-// of several links, it is replaced as the plain screen it was.
-bool replaced_whole(const WalkedPath& path, const struct stat& file, bool mounted, bool root_shared) {
-  if (!S_ISREG(file.st_mode) || mounted) return false;
-  return root_shared || (file.st_nlink <= 1 && !sticky_forbids_replacing(path.directory_status, file));
+  Descriptor fd = open_for_writing(calls, path, error);
+  if (fd.get() < 0 || !hold(fd.get(), status, job.wait, calls, error) || over_input(status, job.inputs, error)) {
+    return nullptr;
+  }
+  return write_in_place(fd, status, std::string(), job.wait, calls);
 }
 
 // How often a run looks at the name anew when the file it must write in
-// place had no link left once held open: each look is a fresh race, which
-// a run rarely loses even once.
+// place had no link left once held open, or the name led to another file
+// once held: each look is a fresh race, which a run rarely loses even once.
 constexpr int most_looks = 10;
 
-// One look at the name and the screen it calls for. `again` tells that the
-// file held open to be written in place had no link left: nothing was
-// written, and the name is to be looked at anew.
-std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& swept, HolderWait& wait,
-                                      ScreenCalls& calls, std::string& error, bool& again) {
+// One look at the name and the screen it calls for, as plan_screen decides
+// on the file looked at, then on the file held open. `again` tells that
+// the file held was no longer the one looked at, or had no link left:
+// nothing was written, and the name is to be looked at anew.
+std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, bool& again) {
+  const WalkedPath& path = job.path;
+  ScreenCalls& calls = job.calls;
   const int directory = path.directory.get();
-  const bool root_shared = root_in_shared_directory(path);
+  const bool root_shared = root_in_shared_directory(path.directory_status);
   bool directory_refused = false;
   struct stat status {};
-  int create = 0;
   if (calls.look_at_name(directory, path.leaf.c_str(), &status) != 0) {
     if (errno != ENOENT) {
       error = system_reason();
       return nullptr;
     }
-    if (!path.through_link || root_shared) {
-      return replace_screen(path, nullptr, swept, wait, calls, error, directory_refused);
-    }
-    create = O_CREAT;
-  } else if (replaced_whole(path, status, calls.is_mount_root(directory, path.leaf.c_str(), path.directory_status),
-                            root_shared)) {
+    // A new name, a missing target of a link included, is made as every
+    // new screen is: whole, then renamed onto the name.
+    return replace_screen(job, nullptr, error, directory_refused);
+  }
+  if (over_input(status, job.inputs, error)) return nullptr;
+  const bool mounted_name = calls.is_mount_root(directory, path.leaf.c_str(), path.directory_status);
+  if (plan_screen(path.directory_status, &status, mounted_name).way == ScreenWay::replace) {
     // Replaced only where it could be rewritten: the user may write it.
     if (calls.may_access(directory, path.leaf.c_str(), W_OK) != 0) {
       error = system_reason();
       return nullptr;
     }
-    auto screen = replace_screen(path, &status, swept, wait, calls, error, directory_refused);
+    OldFile old;
+    if (!hold_old_file(calls, directory, path.leaf.c_str(), status, old, again, error)) return nullptr;
+    auto screen = replace_screen(job, &old, error, directory_refused);
     // In a directory the user may not write, a file the user may write is
     // still rewritten, in place; not by root in a shared directory.
     if (screen || !directory_refused || root_shared) return screen;
     error.clear();
   }
-  Descriptor fd = open_for_writing(calls, path, create, error);
+  Descriptor fd = open_for_writing(calls, path, error);
   struct stat held {};
-  if (fd.get() < 0 || !hold(fd.get(), held, wait, calls, error)) return nullptr;
+  if (fd.get() < 0 || !hold(fd.get(), held, job.wait, calls, error) || over_input(held, job.inputs, error)) {
+    return nullptr;
+  }
   // Written in place only as the file held open calls for, whatever the
   // look at the name saw.
   const bool mounted = calls.is_mount_root(fd.get(), "", path.directory_status);
-  if (!directory_refused && replaced_whole(path, held, mounted, root_shared)) {
-    auto screen = replace_screen(path, &held, swept, wait, calls, error, directory_refused);
+  const ScreenPlan plan = plan_screen(path.directory_status, &held, mounted);
+  if (!directory_refused && plan.way == ScreenWay::replace) {
+    OldFile old{Descriptor(calls.duplicate(fd.get())), held};
+    if (old.held.get() < 0) {
+      error = system_reason();
+      return nullptr;
+    }
+    auto screen = replace_screen(job, &old, error, directory_refused);
     if (screen || !directory_refused || root_shared) return screen;
     error.clear();
   }
@@ -615,11 +690,21 @@ std::unique_ptr<ScreenFile> screen_at(const WalkedPath& path, SeenDirectories& s
     again = true;
     return nullptr;
   }
-  if (root_refuses_in_place(path, held, error)) return nullptr;
-  return write_in_place(fd, held, mounted ? mount_point_note() : std::string(), wait, calls);
+  if (plan.way == ScreenWay::refuse) {
+    error = plan.said;
+    return nullptr;
+  }
+  return write_in_place(fd, held, plan.way == ScreenWay::in_place ? plan.said : std::string(), job.wait, calls);
 }
 
 }  // namespace
+
+std::string kernel_file_system_cause(int directory) {
+  std::string kernel = file_system_of_the_kernel(directory);
+  if (kernel.empty()) kernel = "the kernel's file system";
+  return "is on " + kernel + ", the kernel's, where a run can create no file and writes only descriptors of its own "
+         "(/dev/stdout, /proc/self/fd/N): a run fails on it";
+}
 
 std::string mount_point_note() {
   return "is a mount point of its own (a file mounted by itself, as a container's -v file is), which no rename "
@@ -704,15 +789,17 @@ std::string ScreenCalls::temporary_leaf() { return new_temporary_leaf(static_cas
 // unless it is written in place: an open for writing would break another
 // program's read lease on it.
 std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories& swept, std::string& error,
-                                               ScreenCalls& calls) {
+                                               ScreenCalls& calls, const std::vector<FileIdentity>& inputs) {
   HolderWait wait(calls);
   const auto path = walk_path(name, PathTrust::links, error);
   if (!path) return nullptr;
+  const ScreenJob job{*path, swept, inputs, wait, calls};
   // The process's own descriptors (/dev/stdout, /proc/self/fd/N).
-  if (path->kernel_link) return open_kernel_link(*path, wait, calls, error);
+  if (path->kernel_link) return open_kernel_link(job, error);
   for (int look = 0; look < most_looks; ++look) {
     bool again = false;
-    auto screen = screen_at(*path, swept, wait, calls, error, again);
+    error.clear();
+    auto screen = screen_at(job, error, again);
     if (!again) return screen;
   }
   error = "it was replaced " + std::to_string(most_looks) + " times while it was being opened";
@@ -731,10 +818,11 @@ bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule
       error = system_reason(EISDIR);
       return false;
     }
-    const bool root_shared = root_in_shared_directory(*path);
-    const bool mounted = is_mount_root(directory, path->leaf.c_str(), path->directory_status);
-    if (!replaced_whole(*path, status, mounted, root_shared) && root_refuses_in_place(*path, status, error)) {
-      if (by_rule != nullptr) *by_rule = true;
+    const bool mounted = !path->kernel_link && is_mount_root(directory, path->leaf.c_str(), path->directory_status);
+    const ScreenPlan plan = plan_screen(path->directory_status, &status, mounted);
+    if (plan.way == ScreenWay::refuse) {
+      error = plan.said;
+      if (by_rule != nullptr) *by_rule = plan.by_rule;
       return false;
     }
     // Replaced or rewritten in place, it must be a file the user may write.

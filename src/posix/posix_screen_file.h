@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/platform.h"
 #include "posix/safe_path.h"
@@ -62,6 +63,8 @@ class ScreenCalls {
   virtual ssize_t list_attributes(int fd, char* names, std::size_t size);
   virtual ssize_t get_attribute(int fd, const char* name, void* value, std::size_t size);
   virtual int set_attribute(int fd, const char* name, const void* value, std::size_t size);
+  // fremovexattr(2).
+  virtual int remove_attribute(int fd, const char* name);
   // A file of no name in `directory`, open for writing (O_TMPFILE), and
   // its first name, given at the end (linkat(2) of the descriptor, which
   // never replaces a name). EOPNOTSUPP, or EISDIR from a kernel that
@@ -85,9 +88,11 @@ class ScreenCalls {
 // as the file there calls for; null, with `error`, when refused. A
 // directory in `swept` has been cleared of killed runs' temporaries
 // already; one cleared now joins it.
-// The screen keeps `calls` until it goes.
+// The screen keeps `calls` until it goes. It is refused where the walk
+// reaches one of `inputs` (the files the run read), as the file there is
+// looked at, held, and looked at again just before the rename.
 std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories& swept, std::string& error,
-                                               ScreenCalls& calls);
+                                               ScreenCalls& calls, const std::vector<FileIdentity>& inputs = {});
 
 // Whether create_screen_file could write `name` now, asked without
 // creating or opening anything for writing; false, with `error`, if not.
@@ -99,5 +104,10 @@ bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule
 // place; what the run and the checker then say, after the screen's name.
 bool is_mounted_screen(const Text& name);
 std::string mount_point_note();
+
+// What the run and the checker say of a name on the kernel's file system
+// (procfs, sysfs) that is no descriptor of the run's own, the open
+// `directory` it is in.
+std::string kernel_file_system_cause(int directory);
 
 }  // namespace linepik

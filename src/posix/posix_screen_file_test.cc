@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/temporary_name.h"
+#include "posix/linux_calls.h"
 #include "posix/posix_files.h"
 #include "posix/posix_screen_file.h"
 #include "support/temp_dir.h"
@@ -241,11 +242,19 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
 }
 
 // The calls that put a screen on the disk, recorded in order; the one
-// named in `failing` fails with EIO.
+// named in `failing` fails with EIO. With `mounted_once_renamed`, the file
+// held after a rename is a mount point of its own, as one mounted over the
+// name since it was looked at.
 struct RecordedCalls final : ScreenCalls {
   Names made;
   std::string failing;
   int failure = EIO;
+  bool mounted_once_renamed = false;
+  bool is_mount_root(int at, const char* name, const struct stat& directory) override {
+    const bool renamed = std::find(made.begin(), made.end(), "rename") != made.end();
+    if (mounted_once_renamed && renamed && *name == '\0') return true;
+    return ScreenCalls::is_mount_root(at, name, directory);
+  }
   int sync(int fd) override {
     struct stat status {};
     const bool directory = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
@@ -265,7 +274,8 @@ struct RecordedCalls final : ScreenCalls {
 // A replaced screen is on the disk before its name leads to it, and the
 // rename is on the disk only once the directory is: a failure before the
 // rename keeps the old screen, one after it only warns. A rename refused
-// as busy, as over a mount point, writes the screen in place instead.
+// as busy writes the screen in place only where the file then held is a
+// mount point of its own; anything else keeps the old screen.
 TEST_F(PosixScreenFile, ScreensAreSyncedRenamedAndTheirDirectorySyncedInThatOrder) {
   const Names replacing{"sync file", "rename", "sync directory"};
   const struct {
@@ -273,6 +283,7 @@ TEST_F(PosixScreenFile, ScreensAreSyncedRenamedAndTheirDirectorySyncedInThatOrde
     bool two_links;  // written in place
     std::string failing;
     int failure;
+    bool mounted;    // the name is a mount point once the rename is made
     Names calls;
     bool committed;
     std::string error;
@@ -280,21 +291,29 @@ TEST_F(PosixScreenFile, ScreensAreSyncedRenamedAndTheirDirectorySyncedInThatOrde
     const char* content;
     std::string note;
   } cases[] = {
-      {"replaced", false, "", EIO, replacing, true, "", "", "new", ""},
-      {"replaced, its sync refused", false, "sync file", EIO, {"sync file"}, false, "Input/output error", "", "old screen",
-       ""},
-      {"replaced, the rename refused", false, "rename", EIO, {"sync file", "rename"}, false, "Input/output error",
+      {"replaced", false, "", EIO, false, replacing, true, "", "", "new", ""},
+      {"replaced, its sync refused", false, "sync file", EIO, false, {"sync file"}, false, "Input/output error", "",
+       "old screen", ""},
+      {"replaced, the rename refused", false, "rename", EIO, false, {"sync file", "rename"}, false,
+       "Input/output error", "", "old screen", ""},
+      {"replaced, the rename busy over a mount point", false, "rename", EBUSY, true,
+       {"sync file", "rename", "sync file"}, true, "", "", "new", mount_point_note()},
+      {"replaced, the rename busy over no mount point", false, "rename", EBUSY, false, {"sync file", "rename"}, false,
+       "its rename was refused as busy, yet it is no mount point of its own, which alone a run writes in place then: "
+       "the old screen is kept",
        "", "old screen", ""},
-      {"replaced, the rename busy", false, "rename", EBUSY, {"sync file", "rename", "sync file"}, true, "", "", "new",
-       mount_point_note()},
-      {"replaced, its directory's sync refused", false, "sync directory", EIO, replacing, true, "",
+      {"replaced, its directory's sync refused", false, "sync directory", EIO, false, replacing, true, "",
        "its directory could not be synced: Input/output error", "new", ""},
-      {"written in place", true, "", EIO, {"sync file"}, true, "", "", "new", ""},
-      {"written in place, its sync refused", true, "sync file", EIO, {"sync file"}, false, "Input/output error", "",
-       "new", ""},
+      {"written in place", true, "", EIO, false, {"sync file"}, true, "", "", "new", ""},
+      {"written in place, its sync refused", true, "sync file", EIO, false, {"sync file"}, false, "Input/output error",
+       "", "new", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.failure == EBUSY && !c.mounted && !tells_every_mount_root) {
+      std::cout << "[  SKIPPED ] " << c.what << ": the portable calls take a rename refused as busy for a mount point\n";
+      continue;
+    }
     for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
     // Longer than the new screen: one written in place is cut to it.
     put(dir_ / "screen.txt", "old screen");
@@ -302,6 +321,7 @@ TEST_F(PosixScreenFile, ScreensAreSyncedRenamedAndTheirDirectorySyncedInThatOrde
     RecordedCalls calls;
     calls.failing = c.failing;
     calls.failure = c.failure;
+    calls.mounted_once_renamed = c.mounted;
     PosixFiles files(calls);
     std::string error;
     auto screen = files.create_screen(path("screen.txt"), error);

@@ -19,6 +19,7 @@
 #include "posix/linux_calls.h"
 #include "posix/posix_files.h"
 #include "posix/posix_screen_file.h"
+#include "support/posix_acl.h"
 #include "support/temp_dir.h"
 
 namespace linepik {
@@ -29,27 +30,10 @@ namespace fs = std::filesystem;
 constexpr uid_t nobody = 65534;
 constexpr uid_t daemon_user = 1;
 
-// system.posix_acl_access as the kernel keeps it, little-endian on every
-// processor: the owner as `owner` says, the user daemon r, the group r,
-// the mask r, others none.
+// The owner as `owner` says, the user daemon r, the group r, the mask r,
+// others none.
 std::string daemon_may_read(std::uint16_t owner) {
-  std::string acl;
-  const auto little_endian = [&](std::uint32_t value, int bytes) {
-    for (int k = 0; k < bytes; ++k) acl.push_back(static_cast<char>((value >> (8 * k)) & 0xff));
-  };
-  const auto u32 = [&](std::uint32_t value) { little_endian(value, 4); };
-  const auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
-    little_endian(tag, 2);
-    little_endian(permissions, 2);
-    u32(id);
-  };
-  u32(2);  // the format's version
-  entry(0x01, owner, UINT32_MAX);
-  entry(0x02, 4, daemon_user);
-  entry(0x04, 4, UINT32_MAX);
-  entry(0x10, 4, UINT32_MAX);
-  entry(0x20, 0, UINT32_MAX);
-  return acl;
+  return testing::posix_acl({{0x01, owner}, {0x02, 4, daemon_user}, {0x04, 4}, {0x10, 4}, {0x20, 0}});
 }
 
 std::string attribute(const fs::path& file, const char* name) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "posix/linux_calls.h"
+#include "posix/trust.h"
 
 namespace linepik {
 namespace {
@@ -54,15 +55,6 @@ std::string shown(const std::string& directory) { return directory.empty() ? cur
 
 const char* const own_user_fix = ", or run the job as a user of its own";
 
-// Whether nobody but root can replace `entry` in `directory`: the
-// directory is root's and writable by root alone, or it is sticky (like
-// /tmp), where only root and the entry's owner may rename or remove it.
-bool keeps_entry(const struct stat& directory, const struct stat& entry) {
-  if (directory.st_uid != 0) return false;
-  if ((directory.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-  return (directory.st_mode & S_ISVTX) && entry.st_uid == 0;
-}
-
 std::string untrusted_directory(const std::string& directory, const struct stat& status, const std::string& entry,
                                 const struct stat& entry_status) {
   const std::string at = "the directory " + directory + " on its way ";
@@ -78,47 +70,33 @@ std::string untrusted_directory(const std::string& directory, const struct stat&
          own_user_fix;
 }
 
-// Whether a user other than root and the running one could add an entry
-// to `directory`: its owner, who can always change its mode, or anyone its
-// group or other write bit lets in. The group bits of a directory with an
-// access list are the list's mask, so that bit also stands for every user
-// and group the list lets write. A sticky bit changes nothing here: it
-// keeps others' entries from being replaced, not new ones from being made.
-bool others_may_write(const struct stat& directory) {
-  if (directory.st_uid != 0 && directory.st_uid != ::geteuid()) return true;
-  return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
 std::string another_users_link(const struct stat& link) {
   return "a symbolic link of another user (uid " + std::to_string(link.st_uid) + ") is not followed";
 }
 
 // A link's text cannot be changed, only the link replaced, by who can
-// write its directory: so a link of another user is followed where only
-// root and the running user could have put it there. A root run follows
-// root's links alone, and only where no one else could have placed one:
-// the owner of a link says nothing of who put it where it is, since anyone
-// who may write a directory may rename a link of root's into it or, where
-// any user may hard-link any file (fs.protected_hardlinks=0), make it a
-// second name of one. So its directory is root's and writable by root
-// alone (a sticky one lets anyone add names), and it has one name only.
+// write its directory; but the owner of a link says nothing of who put it
+// where it is, since anyone who may write a directory may rename into it
+// a link of the running user's (from a directory both may write), or of
+// root's, or, where any user may hard-link any file
+// (fs.protected_hardlinks=0), make it a second name of one. So every run
+// follows a link only where no other user could have placed it: in a
+// directory no other user may add names to; a sticky one lets anyone add
+// names. A root run further follows root's links alone, of one name only.
 bool link_may_be_followed(const struct stat& directory, const struct stat& link, std::string& error) {
-  const uid_t running = ::geteuid();
-  if (running != 0) {
-    if (link.st_uid == running || link.st_uid == 0 || !others_may_write(directory)) return true;
+  const bool root = running_as_root();
+  const std::string run = root ? "a root run" : "a run";
+  const std::string fix = ": name the file it should lead to instead" +
+                          std::string(root ? own_user_fix : ", or keep the link in a directory only this user may write");
+  if (root && link.st_uid != 0) {
     error = another_users_link(link);
-    return false;
-  }
-  const std::string fix = ": name the file it should lead to instead" + std::string(own_user_fix);
-  if (link.st_uid != 0) {
-    error = another_users_link(link);
-  } else if (directory.st_uid != 0) {
-    error = "a root run follows no symbolic link in a directory of another user (uid " +
+  } else if (directory.st_uid != 0 && directory.st_uid != ::geteuid()) {
+    error = run + " follows no symbolic link in a directory of another user (uid " +
             std::to_string(directory.st_uid) + "), who could have put it there" + fix;
-  } else if (directory.st_mode & (S_IWGRP | S_IWOTH)) {
-    error = "a root run follows no symbolic link in a directory that group or others may write, sticky or not, "
+  } else if (others_may_add_names(directory)) {
+    error = run + " follows no symbolic link in a directory that group or others may write, sticky or not, "
             "where another user could have put it" + fix;
-  } else if (link.st_nlink != 1) {
+  } else if (root && has_several_names(link)) {
     error = "a root run follows no symbolic link of " + std::to_string(link.st_nlink) +
             " links, whose other names another user may have made" + fix;
   } else {
@@ -183,7 +161,7 @@ bool start_at_root(WalkedPath& path, std::string& error) {
     return false;
   }
   path.directory_name = "/";
-  if (path.checks_owners && !keeps_entry(path.directory_status, path.directory_status)) {
+  if (path.checks_owners && !only_root_may_replace(path.directory_status, path.directory_status)) {
     error = untrusted_directory("/", path.directory_status, "/", path.directory_status);
     return false;
   }
@@ -215,12 +193,12 @@ bool check_ancestors(const struct stat& current, int current_fd, const std::stri
     return false;
   }
   const std::size_t top = chain.size() - 1;
-  if (!keeps_entry(chain[top], chain[top])) {
+  if (!only_root_may_replace(chain[top], chain[top])) {
     error = untrusted_directory(ancestor_name(name, top), chain[top], ancestor_name(name, top), chain[top]);
     return false;
   }
   for (std::size_t up = top; up > 0; --up) {
-    if (!keeps_entry(chain[up], chain[up - 1])) {
+    if (!only_root_may_replace(chain[up], chain[up - 1])) {
       error = untrusted_directory(ancestor_name(name, up), chain[up], ancestor_name(name, up - 1), chain[up - 1]);
       return false;
     }
@@ -320,7 +298,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
       return std::nullopt;
     }
     // What was seen may have been swapped for another directory since.
-    if (path.checks_owners && replaceable && !keeps_entry(path.directory_status, next_status)) {
+    if (path.checks_owners && replaceable && !only_root_may_replace(path.directory_status, next_status)) {
       error = untrusted_directory(shown(path.directory_name), path.directory_status, entry, next_status);
       return std::nullopt;
     }
@@ -362,13 +340,13 @@ bool trusted_file(const WalkedPath& path, const struct stat& file, std::string& 
   // A second name may be another user's, made where the system lets any
   // user hard-link any file (fs.protected_hardlinks=0): a link to a file
   // root alone may read would show it on a screen.
-  if (file.st_nlink > 1) {
+  if (has_several_names(file)) {
     error = "it has " + std::to_string(file.st_nlink) +
             " links, and a root run trusts no file that another user may have linked in: remove the names it "
             "should not have (find / -xdev -samefile " + name + ")" + own_user_fix;
     return false;
   }
-  if (!keeps_entry(path.directory_status, file)) {
+  if (!only_root_may_replace(path.directory_status, file)) {
     error = untrusted_directory(shown(path.directory_name), path.directory_status, name, file);
     return false;
   }

@@ -121,8 +121,10 @@ TEST_F(SafePath, EveryLinkOnTheWayIsChecked) {
 }
 
 // A link's text cannot be changed, only the link replaced, by who can
-// write its directory: a user follows another user's link in a directory
-// that only root and that user can write. A root run follows root's alone.
+// write its directory, and its owner says nothing of who put it there: a
+// user follows any link, another user's too, in a directory that only
+// root and that user can write, and none elsewhere. A root run follows
+// root's alone.
 TEST_F(SafePath, ALinkOfAnotherUserIsFollowedWhereNoOtherUserCouldHavePutIt) {
   directory("d", 0, 0755);
   file("d/f", 0, 0644);
@@ -145,6 +147,12 @@ TEST_F(SafePath, ALinkOfAnotherUserIsFollowedWhereNoOtherUserCouldHavePutIt) {
       {"strangers-closed", stranger, 0555, false},
   };
   const std::string refused = "refused: a symbolic link of another user (uid 23456) is not followed";
+  const std::string fix = ": name the file it should lead to instead, or keep the link in a directory only this user "
+                          "may write";
+  const std::string shared = "refused: a run follows no symbolic link in a directory that group or others may write, "
+                             "sticky or not, where another user could have put it" + fix;
+  const std::string strangers = "refused: a run follows no symbolic link in a directory of another user (uid 23456), "
+                                "who could have put it there" + fix;
   for (const auto& place : places) {
     SCOPED_TRACE(place.directory);
     const std::string in = place.directory;
@@ -155,7 +163,8 @@ TEST_F(SafePath, ALinkOfAnotherUserIsFollowedWhereNoOtherUserCouldHavePutIt) {
     for (const std::string& name : {in + "/sub/f", in + "/leaf"}) {
       SCOPED_TRACE(name);
       for (const PathTrust trust : {PathTrust::links, PathTrust::root_owned}) {
-        EXPECT_EQ(place.followed_by_nobody ? "d/f" : refused,
+        const std::string refused_nobody = place.owner == stranger ? strangers : shared;
+        EXPECT_EQ(place.followed_by_nobody ? "d/f" : refused_nobody,
                   as_user(nobody_, [&] { return read_through(at(name), trust); }));
         EXPECT_EQ(refused, read_through(at(name), trust));
       }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "choice/data_file.h"
 #include "choice/random_generator.h"
@@ -127,6 +128,11 @@ void run_stages(const Platform& platform, std::optional<Failure>& active_handler
   console.pause_seconds(1);
   // A screen never takes the place of what the run read: the next run
   // would find its values or its lines gone.
+  std::vector<FileIdentity> read;
+  for (const auto& input : {inputs.config, inputs.data}) {
+    if (input) read.push_back(*input);
+  }
+  files.keep_screens_off(read);
   const auto refuse_over_input = [&](std::size_t number) {
     const std::string cause = screen_over_input(files, values, number, inputs);
     if (!cause.empty()) throw StageError(cause);

@@ -1,0 +1,51 @@
+#include "posix/screen_plan.h"
+
+#include <unistd.h>
+
+#include "posix/posix_screen_file.h"
+#include "posix/trust.h"
+
+namespace linepik {
+namespace {
+
+// In a sticky directory (/tmp) only root and the owners of the file or of
+// the directory may rename over a file; anyone else rewrites it in place.
+bool sticky_forbids_replacing(const struct stat& directory, const struct stat& file) {
+  const uid_t user = ::geteuid();
+  return (directory.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && directory.st_uid != user;
+}
+
+}  // namespace
+
+// Where the system lets any user hard-link any file
+// (fs.protected_hardlinks=0) a name of several links in a directory
+// others may write may be a second name of any file at all, root's own
+// included. The sticky bit is no help: it keeps names, not what they lead
+// to. This is the directory the walk ended in; every directory that held
+// a link on the way was one where no other user adds names, or the walk
+// would have refused the link.
+bool root_in_shared_directory(const struct stat& directory) {
+  return running_as_root() && !only_root_may_add_names(directory);
+}
+
+ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bool mounted) {
+  if (file == nullptr) return {};
+  const bool root_shared = root_in_shared_directory(directory);
+  // A file of no link is on its way out, another run's screen renamed
+  // over it since the name led to it: never one of several names, it is
+  // replaced as the plain screen it was.
+  if (S_ISREG(file->st_mode) && !mounted &&
+      (root_shared || (!has_several_names(*file) && !sticky_forbids_replacing(directory, *file)))) {
+    return {};
+  }
+  if (has_several_names(*file) && root_shared) {
+    return {ScreenWay::refuse,
+            "it has " + std::to_string(file->st_nlink) +
+                " links in a directory that other users may write, and a root run writes through no name there "
+                "that could be another file's: remove its other names, or run the job as a user of its own",
+            true};
+  }
+  return {ScreenWay::in_place, mounted ? mount_point_note() : std::string()};
+}
+
+}  // namespace linepik
