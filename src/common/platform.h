@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,11 @@ class Console {
   virtual void write_text(std::string_view text) = 0;
   // The text, then a line end.
   virtual void write_line(std::string_view text) = 0;
+  // Each of the lines, then a line end, as write_line writes them; where
+  // the console can, in one write, as one line is.
+  virtual void write_lines(std::span<const std::string_view> lines) {
+    for (const std::string_view line : lines) write_line(line);
+  }
   // Waits that many seconds, or until a key is pressed; never reads the key.
   virtual void pause_seconds(int seconds) = 0;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check/check_program.h"
+#include "posix/descriptor.h"
 #include "posix/posix_clock.h"
 #include "posix/posix_console.h"
 #include "posix/posix_files.h"
@@ -57,9 +58,7 @@ linepik::ConfigFacts config_facts() {
 int main(int argc, char** argv) {
   // A file opened later must not take the number of a closed standard
   // descriptor, and a closed pipe must not end the check unreported.
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1) ::open("/dev/null", O_RDWR);
-  }
+  linepik::keep_standard_descriptors_open();
   ::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   linepik::PosixFiles files;

@@ -4,6 +4,7 @@
 // closed when it goes, and the system's reasons as text.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,20 @@ inline int open_at_retrying(int directory, const char* name, int flags, mode_t m
 
 inline int open_retrying(const char* name, int flags, mode_t mode = 0) {
   return open_at_retrying(AT_FDCWD, name, flags, mode);
+}
+
+// A program may be started with a standard descriptor closed; a file
+// opened later would then take its number, and whatever is meant for the
+// console or the diagnostics could land in it. Each closed one gets
+// /dev/null, the lowest first, as the system numbers new descriptors. One
+// look tells all three (POLLNVAL is a closed one's).
+inline void keep_standard_descriptors_open() {
+  pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  const bool looked = ::poll(standard, 3, 0) >= 0;
+  for (const pollfd& one : standard) {
+    const bool closed = looked ? (one.revents & POLLNVAL) != 0 : ::fcntl(one.fd, F_GETFD) == -1;
+    if (closed) ::open("/dev/null", O_RDWR);
+  }
 }
 
 class Descriptor {

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "posix/descriptor.h"
 #include "posix/posix_clock.h"
 #include "posix/posix_console.h"
 #include "posix/posix_files.h"
@@ -10,21 +11,9 @@
 #include "run/plain_console.h"
 #include "run/run.h"
 
-namespace {
-
-// A scheduler may start the run with a standard descriptor closed; a file
-// opened later would then take its number, and whatever is meant for the
-// console or the diagnostics could land in it.
-void keep_standard_descriptors_open() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1) ::open("/dev/null", O_RDWR);
-  }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  keep_standard_descriptors_open();
+  // A scheduler may start the run with a standard descriptor closed.
+  linepik::keep_standard_descriptors_open();
   // A full disk or a size limit is a failed write, and a closed log pipe
   // stops no screen: neither may kill the run.
   ::signal(SIGXFSZ, SIG_IGN);

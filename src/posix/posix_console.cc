@@ -75,6 +75,8 @@ void TerminalConsole::write_text(std::string_view text) { lines_.write_text(text
 
 void TerminalConsole::write_line(std::string_view text) { lines_.write_line(text); }
 
+void TerminalConsole::write_lines(std::span<const std::string_view> lines) { lines_.write_lines(lines); }
+
 PauseCalls system_pause_calls() {
   return {[] { return keys_pending(STDIN_FILENO); }, [] { return std::chrono::steady_clock::now(); },
           [](std::chrono::milliseconds step) { sleep_for(step); }};

@@ -41,6 +41,7 @@ class TerminalConsole final : public Console {
   void clear_screen() override;
   void write_text(std::string_view text) override;
   void write_line(std::string_view text) override;
+  void write_lines(std::span<const std::string_view> lines) override;
   void pause_seconds(int seconds) override;
 
  private:

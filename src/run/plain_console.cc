@@ -16,6 +16,19 @@ void PlainConsole::write_line(std::string_view text) {
   output_.write_out(line);
 }
 
+// One write for all, as for one line; line by line where the memory for
+// them all cannot be had.
+void PlainConsole::write_lines(std::span<const std::string_view> lines) {
+  std::string all;
+  try {
+    for (const std::string_view line : lines) all.append(cp437_to_utf8(line)).push_back('\n');
+  } catch (const std::bad_alloc&) {
+    for (const std::string_view line : lines) write_line(line);
+    return;
+  }
+  output_.write_out(all);
+}
+
 namespace {
 
 // One write, so that lines from overlapping runs into one log never mix,

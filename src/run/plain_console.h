@@ -18,6 +18,7 @@ class PlainConsole final : public Console {
   void clear_screen() override {}
   void write_text(std::string_view text) override;
   void write_line(std::string_view text) override;
+  void write_lines(std::span<const std::string_view> lines) override;
   void pause_seconds(int) override {}
 
  private:

@@ -22,6 +22,22 @@ TEST(PlainConsole, WritesCodePage437AsUtf8AndEachLineInOneWrite) {
   EXPECT_EQ(Writes{}, output.err_writes);
 }
 
+// Lines written together are the bytes the same lines get one by one, in
+// one write: the banner of a run never mixes with another run's in a log.
+TEST(PlainConsole, LinesWrittenTogetherAreOneWriteOfTheSameBytes) {
+  const std::string_view lines[] = {"", "\xB3 x\x82\xFF", "  DONE"};
+  FakeOutput one_by_one;
+  PlainConsole each(one_by_one);
+  for (const std::string_view line : lines) each.write_line(line);
+  FakeOutput together;
+  PlainConsole all(together);
+  all.write_lines(lines);
+  std::string bytes;
+  for (const std::string& write : one_by_one.out_writes) bytes += write;
+  EXPECT_EQ(Writes{bytes}, together.out_writes);
+  EXPECT_EQ("\n│ xé\u00a0\n  DONE\n", bytes);
+}
+
 // A file or a pipe gets the lines alone: nothing for colours, clearing or
 // pauses, and a pause never waits.
 TEST(PlainConsole, WritesNoSequencesAndNeverWaits) {

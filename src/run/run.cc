@@ -35,8 +35,8 @@ void show_mono_finished(Console& console) {
   console.write_line("  MONO screen finished.........");
   console.pause_seconds(2);
   console.set_colour(message_foreground, std::nullopt);
-  console.write_line("");
-  console.write_line("  DONE..............");
+  constexpr std::string_view done[] = {"", "  DONE.............."};
+  console.write_lines(done);
 }
 
 // prepare_text, its failure said in the user's terms as `cause`.
