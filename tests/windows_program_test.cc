@@ -21,6 +21,7 @@
 #include "check_cases.h"
 #include "support/bad_inputs.h"
 #include "support/expected_output.h"
+#include "support/fix_program_cases.h"
 #include "support/windows_file_age.h"
 
 namespace linepik::testing {
@@ -221,6 +222,22 @@ void check(const BadInput& c) {
 
 TEST(WindowsProgram, WritesWhatThePosixBuildWrites) {
   for (const BadInput& c : bad_inputs_of_every_platform()) check(c);
+}
+
+// linepik-check.exe --fix leaves the bytes the native program leaves, on
+// the same files.
+TEST(WindowsProgram, FixLeavesWhatThePosixBuildLeaves) {
+  for (const FixProgramCase& c : fix_program_cases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, bytes] : c.before) dir.write(name, bytes);
+    std::wstring arguments;
+    for (const std::string& word : c.arguments) arguments += (arguments.empty() ? L"" : L" ") + fs::path(word).wstring();
+    const ProgramRun run = run_linepik(dir.path, LINEPIK_CHECK_BINARY, arguments);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(static_cast<DWORD>(c.status), run.status) << run.err;
+    EXPECT_EQ(c.after, dir.contents()) << run.err;
+  }
 }
 
 // --help or --version as the one argument answers on standard output and

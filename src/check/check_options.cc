@@ -5,6 +5,7 @@
 namespace linepik {
 
 const std::string_view check_usage = "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]\n"
+    "       linepik-check --fix [--dry-run] [--translit] [--from=cp1252] [DIR]\n"
     "       linepik-check --format=json [DIR]\n"
     "       linepik-check [--format=json] --schedule FILE";
 
@@ -17,6 +18,13 @@ std::string check_help() {
          "linepik-check 2>&1 | less.\n"
          "\n"
          "  --format=json      the report as one JSON document on standard output\n"
+         "  --fix              convert LINEPIK.CFG and the data file to code page 437\n"
+         "                     with CR LF first, in place, each original kept as\n"
+         "                     NAME.orig; nothing is written if a character has no form\n"
+         "  --dry-run          (--fix) say line by line what would change; write nothing\n"
+         "  --translit         (--fix) write each character the code page lacks as its\n"
+         "                     nearest form (a curly quote as \", a dash as -), listed\n"
+         "  --from=cp1252      (--fix) read one-byte files as Windows-1252\n"
          "  --show             print the two screens a run would write now\n"
          "  --at HH:MM:SS.hh   the line a run started at that time of day draws\n"
          "  --spread FROM TO   the distinct lines drawn by runs started at every hundredth\n"
@@ -84,6 +92,14 @@ std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& 
         options.version = true;
       } else if (argument == "--format=json" || argument == "--format=plain") {
         options.json = argument == "--format=json";
+      } else if (argument == "--fix") {
+        options.fix = true;
+      } else if (argument == "--dry-run") {
+        options.dry_run = true;
+      } else if (argument == "--translit") {
+        options.translit = true;
+      } else if (argument == "--from=cp1252") {
+        options.from_cp1252 = true;
       } else if (argument == "--show") {
         options.show = true;
       } else if (argument == "--at") {
@@ -120,6 +136,19 @@ std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& 
   // A schedule names the folders it checks.
   if (options.schedule && (directory_given || options.show || options.at || options.spread_from)) {
     error = "--schedule checks the folders the job names, with no DIR, --show, --at or --spread";
+    return std::nullopt;
+  }
+  if (!options.fix && (options.dry_run || options.translit || options.from_cp1252)) {
+    error = std::string(options.dry_run ? "--dry-run" : options.translit ? "--translit" : "--from=cp1252") +
+            " goes with --fix";
+    return std::nullopt;
+  }
+  if (options.json && options.fix) {
+    error = "--format=json gives the report alone, not with --fix";
+    return std::nullopt;
+  }
+  if (options.schedule && options.fix) {
+    error = "--fix converts the files of one folder, not with --schedule";
     return std::nullopt;
   }
   // A machine reads standard output as one document: no preview beside it.

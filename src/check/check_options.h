@@ -21,6 +21,12 @@ struct CheckOptions {
   std::optional<TimeOfDay> spread_to;
   bool json = false;  // the report as one JSON document on standard output, alone
   std::optional<std::string> schedule;  // a job's schedule to check, with its folder; "-" standard input
+  // LINEPIK.CFG and its data file converted to code page 437 with CR LF
+  // before the check (check/fix_command.h).
+  bool fix = false;
+  bool dry_run = false;      // what --fix would change, said and not written
+  bool translit = false;     // characters code page 437 lacks as their nearest forms
+  bool from_cp1252 = false;  // files of one byte a character read as Windows-1252
 };
 
 // The options, or the usage error in `error`.

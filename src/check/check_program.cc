@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/day_draws.h"
+#include "check/fix_command.h"
 #include "check/json_report.h"
 #include "choice/data_file.h"
 #include "choice/line_count.h"
@@ -176,8 +177,17 @@ void note_other_owner(const std::string& owner, const std::string& directory, Ch
 int reported(const CheckOptions& options, const CheckSeam& seam, const CheckResult& result);
 
 int checked(const CheckOptions& options, const CheckSeam& seam) {
+  FixOutcome fix;
+  if (options.fix) {
+    if (seam.unicode == nullptr) {
+      seam.output.write_err(program_name + ": --fix is not built into this program\n");
+      return check_usage_error;
+    }
+    fix = fix_files(seam.files, *seam.unicode, options, seam.output);
+    if (!fix.go_on) return check_found_error;
+  }
   const ConfigFacts config = seam.config_facts ? seam.config_facts() : ConfigFacts{};
-  CheckResult result = check_files(seam.files, seam.advice(options.directory), config);
+  CheckResult result = check_files(fix.as_fixed ? *fix.as_fixed : seam.files, seam.advice(options.directory), config);
   if (!config.other_owner.empty()) note_other_owner(config.other_owner, options.directory, result);
   return reported(options, seam, result);
 }

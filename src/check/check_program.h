@@ -8,6 +8,7 @@
 #include "check/check_options.h"
 #include "check/schedule_check.h"
 #include "common/platform.h"
+#include "common/unicode_data.h"
 
 namespace linepik {
 
@@ -27,6 +28,8 @@ struct CheckSeam {
   std::function<ConfigFacts()> config_facts = nullptr;
   // What --schedule reads and checks with; none where it is not built.
   const ScheduleSeam* schedule = nullptr;
+  // Unicode's data, for --fix; none where the program is built without.
+  const UnicodeData* unicode = nullptr;
 };
 
 // The exit statuses.

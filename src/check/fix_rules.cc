@@ -312,11 +312,7 @@ FixedText fix_text(std::string_view bytes, const FixOptions& options, const Unic
     }
     const std::string_view end_after = source.end.empty() ? "" : "CR LF";
     const std::string written = out + (end_after.empty() ? "" : "\r\n");
-    if (written != source.bytes) {
-      std::string before;
-      for (const char32_t code : source.text) append_utf8(before, code);
-      fixed.changes.push_back({number, std::move(before), out, source.end, end_after});
-    }
+    if (written != source.bytes) fixed.changes.push_back({number, source.text, out, source.end, end_after});
     fixed.bytes += written;
   }
   if (!fixed.missing.empty()) fixed.bytes.clear();

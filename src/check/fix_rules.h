@@ -34,12 +34,12 @@ struct Replacement {
   std::string bytes;  // code page 437
 };
 
-// A line whose bytes change: its text before as UTF-8, after as code
+// A line whose bytes change: its characters before, its bytes after in code
 // page 437, and the line end it had ("LF", "CR", "CR LF", or "" for a
 // last line without one) before it became CR LF.
 struct LineChange {
   std::size_t line = 0;
-  std::string before;
+  std::u32string before;
   std::string after;
   std::string_view end_before;
   std::string_view end_after;

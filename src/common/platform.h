@@ -155,6 +155,19 @@ class Files {
   // create_screen refuses a screen whose name leads to one of them by the
   // very walk and file it would write, not by a name looked up again.
   virtual void keep_screens_off(const std::vector<FileIdentity>& files) { static_cast<void>(files); }
+  // A second name, `kept`, for the file `name` leads to (its links
+  // followed), made only where nothing has that name yet: the file as it
+  // is, its owner, modes and times, stays under `kept` when a screen is
+  // then put in place under `name`. False, with `error`, when refused, or
+  // where the file system gives a file no second name.
+  virtual bool add_name(const Text& name, const Text& kept, std::string& error) {
+    (void)name;
+    (void)kept;
+    error = "no second name can be given to a file here";
+    return false;
+  }
+  // Takes away a name add_name made, when what it was made for failed.
+  virtual void remove_name(const Text& kept) { (void)kept; }
 };
 
 struct TimeOfDay {

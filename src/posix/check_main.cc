@@ -13,6 +13,7 @@
 
 #include "check/check_program.h"
 #include "posix/descriptor.h"
+#include "posix/utf8proc_unicode.h"
 #include "posix/posix_clock.h"
 #include "posix/posix_console.h"
 #include "posix/posix_files.h"
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
   linepik::PosixClock clock;
   linepik::PosixOutput output;
   const linepik::ScheduleSeam schedule = linepik::posix_schedule_seam();
+  const linepik::Utf8procUnicode unicode;
   return linepik::check_program(arguments, LINEPIK_VERSION,
                                 {files, clock, output, ::isatty(STDOUT_FILENO) == 1, enter_directory,
-                                 linepik::posix_conversion_advice, config_facts, &schedule});
+                                 linepik::posix_conversion_advice, config_facts, &schedule, &unicode});
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "posix/descriptor.h"
 #include "posix/linux_calls.h"
@@ -27,6 +28,17 @@ std::optional<FileIdentity> PosixFiles::identity_of(const Text& name) {
   }
   return file_identity(status);
 }
+
+// A hard link, to the file a link leads to: never over a name there.
+bool PosixFiles::add_name(const Text& name, const Text& kept, std::string& error) {
+  if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, kept.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    error = system_reason();
+    return false;
+  }
+  return true;
+}
+
+void PosixFiles::remove_name(const Text& kept) { ::unlink(kept.c_str()); }
 
 std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::string& error) {
   return create_screen_file(name, swept_directories_, error, calls_, inputs_);

@@ -19,6 +19,8 @@ class PosixFiles final : public Files {
   ScreenTarget check_screen(const Text& name, std::string& error) override;
   std::optional<FileIdentity> identity_of(const Text& name) override;
   void keep_screens_off(const std::vector<FileIdentity>& files) override { inputs_ = files; }
+  bool add_name(const Text& name, const Text& kept, std::string& error) override;
+  void remove_name(const Text& kept) override;
 
  private:
   // A run looks at a directory it meets twice only once: see walk_path

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/check_program.h"
+#include "windows/windows_unicode.h"
 #include "windows/windows_clock.h"
 #include "windows/windows_console.h"
 #include "windows/windows_files.h"
@@ -124,5 +125,8 @@ int main() {
   linepik::WindowsClock clock;
   CheckOutput output;
   const ConsoleColours colours;
-  return linepik::check_program(arguments, LINEPIK_VERSION, {files, clock, output, colours.enabled(), enter_directory, linepik::windows_conversion_advice});
+  const linepik::WindowsUnicode unicode;
+  return linepik::check_program(arguments, LINEPIK_VERSION,
+                                {files, clock, output, colours.enabled(), enter_directory,
+                                 linepik::windows_conversion_advice, nullptr, nullptr, &unicode});
 }

@@ -354,6 +354,17 @@ std::optional<FileIdentity> WindowsFiles::identity_of(const Text& name) {
   return identity_of_handle(opened.get());
 }
 
+// A hard link, which NTFS gives; never over a name there.
+bool WindowsFiles::add_name(const Text& name, const Text& kept, std::string& error) {
+  if (!::CreateHardLinkW(wide_name(kept).c_str(), wide_name(name).c_str(), nullptr)) {
+    error = system_reason();
+    return false;
+  }
+  return true;
+}
+
+void WindowsFiles::remove_name(const Text& kept) { ::DeleteFileW(wide_name(kept).c_str()); }
+
 // Only files on a disk are read: a console, a pipe or a device would block
 // or never end, and a directory is no data file.
 std::unique_ptr<InputFile> WindowsFiles::open_for_reading(const Text& name, std::string& error) {

@@ -19,6 +19,8 @@ class WindowsFiles final : public Files {
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
   ScreenTarget check_screen(const Text& name, std::string& error) override;
   std::optional<FileIdentity> identity_of(const Text& name) override;
+  bool add_name(const Text& name, const Text& kept, std::string& error) override;
+  void remove_name(const Text& kept) override;
 
  private:
   Win32FileApi system_api_;

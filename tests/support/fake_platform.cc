@@ -131,6 +131,17 @@ std::optional<FileIdentity> FakeFiles::identity_of(const Text& name) {
   return identity_of_file(name);
 }
 
+bool FakeFiles::add_name(const Text& name, const Text& kept, std::string& error) {
+  if (refuse_add_name.count(kept) || contents.count(kept) || !contents.count(name)) {
+    error = contents.count(kept) ? "File exists" : "Operation not permitted";
+    return false;
+  }
+  contents[kept] = contents[name];
+  return true;
+}
+
+void FakeFiles::remove_name(const Text& kept) { contents.erase(kept); }
+
 void FakeFiles::rewrite(const std::string& name, const std::string& bytes) {
   contents[name] = bytes;
   ++versions_[name];

@@ -48,6 +48,7 @@ class FakeFiles final : public Files {
   std::set<std::string> refuse_open;               // names the "system" refuses
   std::map<std::string, std::size_t> write_limit;  // a screen write past this many bytes fails
   std::set<std::string> refuse_commit;             // putting these screens in place fails
+  std::set<std::string> refuse_add_name;           // add_name refuses to make these names
   std::set<std::string> unsynced_commit;           // in place, but their directory's sync fails
   std::map<std::string, std::string> commit_note;  // in place, with this note
   std::set<std::string> refuse_check;              // check_screen refuses these names
@@ -69,6 +70,10 @@ class FakeFiles final : public Files {
   std::unique_ptr<ScreenFile> create_screen(const Text& name, std::string& error) override;
   ScreenTarget check_screen(const Text& name, std::string& error) override;
   std::optional<FileIdentity> identity_of(const Text& name) override;
+  // The kept name a file of its own with the content as it is, as a second
+  // name is once a screen replaces the first.
+  bool add_name(const Text& name, const Text& kept, std::string& error) override;
+  void remove_name(const Text& kept) override;
 
  private:
   friend class FakeInputFile;
