@@ -38,24 +38,10 @@ inline std::string numbered(int count) {
   return lines;
 }
 
-// The advice to convert a file, which each platform gives in its own
-// commands: Windows has neither unix2dos nor iconv.
-#ifdef _WIN32
-inline std::string powershell(const std::string& file, const std::string& read) {
-  return "Windows PowerShell: $f = Convert-Path '" + file + "'; [IO.File]::WriteAllLines(\"$f.new\", " + read +
-         ", [Text.Encoding]::GetEncoding(437)); Move-Item -Force -LiteralPath \"$f.new\" -Destination $f";
-}
-inline std::string to_crlf(const std::string& file) {
-  return powershell(file, "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437))");
-}
-inline std::string from_utf8(const std::string& file) { return powershell(file, "(Get-Content $f -Encoding UTF8)"); }
-#else
-inline std::string to_crlf(const std::string& file) { return "unix2dos '" + file + "'"; }
-inline std::string from_utf8(const std::string& file) {
-  return "iconv -f UTF-8 -t CP437//TRANSLIT '" + file + "' > '" + file + ".cp437' && mv '" + file + ".cp437' '" + file +
-         "'";
-}
-#endif
+// The advice to convert a file, the same on every platform: the checker's
+// own --fix, in the directory checked.
+inline std::string to_crlf(const std::string&) { return "linepik-check --fix"; }
+inline std::string from_utf8(const std::string&) { return "linepik-check --fix"; }
 
 inline const std::string summary_clean = "linepik-check: no error, no warning: a run succeeds";
 inline std::string summary(int errors, int warnings) {

@@ -179,10 +179,10 @@ TEST(Program, WarnsOfLikelyMistakesAndRunsAsUsual) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(plain_banner + ansi_finished, run.out);
   EXPECT_EQ(
-      "linepik: warning: LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with unix2dos "
-      "'LINEPIK.CFG'\n"
+      "linepik: warning: LINEPIK.CFG: lines end in LF alone, which ends no line; convert it with linepik-check "
+      "--fix\n"
       "linepik: warning: lines.dat: the file is one line: its lines end in LF alone, which ends no line; convert it "
-      "with unix2dos 'lines.dat'\n",
+      "with linepik-check --fix\n",
       run.err);
   EXPECT_EQ(ansi_screen(std::string(35, ' ') + "one\ntwo\n"), dir.read("screen.ans"));  // one line of 8 bytes
 }

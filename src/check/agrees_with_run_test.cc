@@ -25,8 +25,7 @@ TEST(RunAndChecker, GiveTheSameWordsForEachWarning) {
   const std::string usual = usual_config();
   const std::string utf16_said =
       "the file is saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops its NULs "
-      "and reads the rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" or "
-      "\"DOS\"), or convert it with ";
+      "and reads the rest as code page 437, the mark at its start too; convert it with ";
   const std::string wide(79, 'w');
   const struct {
     const char* what;

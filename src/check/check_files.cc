@@ -194,10 +194,13 @@ void check_title(CheckResult& result, Findings& findings) {
       {"title_utf8", title_utf8_warning(settings, findings.advice.from_utf8(config_name))},
       {"title_line_break", line_break_warning(label, result.title->text)},
   };
+  // A file saved as UTF-16 has its bytes judged no further: the verdict
+  // says what they are.
+  const bool utf16 = values.utf16.has_value();
   for (const auto& [kind, warning] : warnings) {
-    if (warning) findings.warning(kind, config_name, line, *warning);
+    if (warning && !(utf16 && kind == "title_utf8")) findings.warning(kind, config_name, line, *warning);
   }
-  if (const auto byte = first_control_byte(title, "\r\n")) {
+  if (const auto byte = utf16 ? std::nullopt : first_control_byte(title, "\r\n")) {
     findings.warning("title_control_byte", config_name, line,
                      "the title holds " + control_name(*byte) + ", which reaches the ANSI screen raw: remove it");
   }
@@ -240,7 +243,9 @@ bool every_line_blank(DataFile& data, std::int16_t lines) {
 
 // Line by line through the first lines that a draw can pick, by the line
 // rule, for what a run's screens would show wrong.
-void check_data_lines(DataFile& data, const LineCount& count, Findings& findings) {
+// A file saved as UTF-16 has its bytes judged no further: the verdict
+// says what they are.
+void check_data_lines(DataFile& data, const LineCount& count, bool utf16, Findings& findings) {
   const Text& name = data.name;
   const std::int16_t lines = count.lines;
   const auto last = std::min<std::int64_t>(lines, choosable_lines);
@@ -271,7 +276,8 @@ void check_data_lines(DataFile& data, const LineCount& count, Findings& findings
   const std::string utf8_advice = findings.advice.from_utf8(name);
   visit_lines(data, last, [&](std::int64_t line_number, const Text& line) {
     const auto number = static_cast<std::size_t>(line_number);
-    if (const auto mark = line_mark_warning(line_number, line)) findings.warning("byte_order_mark", name, 1, *mark);
+    const auto mark = utf16 ? std::nullopt : line_mark_warning(line_number, line);
+    if (mark) findings.warning("byte_order_mark", name, 1, *mark);
     if (trimmed(line).empty()) {
       if (!day) day = draws_of_the_day(lines);
       const std::size_t starts = day->by_line[number];
@@ -280,6 +286,7 @@ void check_data_lines(DataFile& data, const LineCount& count, Findings& findings
       return;
     }
     if (const auto too_wide = too_wide_warning(line_label(line_number), line)) wide.add(number, *too_wide);
+    if (utf16) return;
     if (const auto in_utf8 = line_utf8_warning(line_number, line, utf8_advice)) utf8.add(number, *in_utf8);
     if (const auto byte = first_control_byte(line, "\r\n")) {
       control.add(number, "line " + std::to_string(number) + " holds " + control_name(*byte) +
@@ -345,7 +352,7 @@ void check_data(Files& files, CheckResult& result, Findings& findings) {
     findings.warning("data_lf_line_ends", name, 0, lone_lf_warning(count, findings.advice.to_crlf(name)));
   }
   try {
-    check_data_lines(data, count, findings);
+    check_data_lines(data, count, utf16, findings);
   } catch (const StageError& error) {
     findings.error("data_read_failed", name, 0, std::string(error.what()) + "; a run may fail on it");
   }

@@ -145,32 +145,19 @@ TEST(DayDraws, EveryStartOfTheDayDrawsALine) {
   EXPECT_EQ(7u, day.distinct_lines());
 }
 
-// Every command names the file as the report does, and writes a new file
-// that then takes the old one's place: none reads and writes one file
-// through one redirection, which empties it first. Windows has neither
-// unix2dos nor iconv: its advice is Windows PowerShell's.
+// Every conversion is linepik-check --fix's, on each platform, given the
+// directory that the check was given, as one word of that platform's shells.
 TEST(CheckReport, ConversionAdviceForEachPlatform) {
-  const ConversionAdvice posix = posix_conversion_advice("d");
-  EXPECT_EQ("unix2dos 'd/L.DAT'", posix.to_crlf("L.DAT"));
-  EXPECT_EQ("iconv -f UTF-8 -t CP437//TRANSLIT 'd/it'\\''s.DAT' > 'd/it'\\''s.DAT.cp437' && mv "
-            "'d/it'\\''s.DAT.cp437' 'd/it'\\''s.DAT'",
-            posix.from_utf8("it's.DAT"));
-  EXPECT_EQ("iconv -f UTF-16LE -t CP437//TRANSLIT '/s/L.DAT' > '/s/L.DAT.cp437' && mv '/s/L.DAT.cp437' '/s/L.DAT'",
-            posix.from_utf16("/s/L.DAT", "UTF-16LE"));
+  const ConversionAdvice posix = posix_conversion_advice("my d'ir");
+  EXPECT_EQ("linepik-check --fix 'my d'\\''ir'", posix.to_crlf("L.DAT"));
+  EXPECT_EQ("linepik-check --fix 'my d'\\''ir'", posix.from_utf8("it's.DAT"));
+  EXPECT_EQ("linepik-check --fix 'my d'\\''ir'", posix.from_utf16("/s/L.DAT", "UTF-16LE"));
+  EXPECT_EQ("linepik-check --fix", posix_conversion_advice(".").from_utf8("L.DAT"));
   EXPECT_TRUE(posix.backslash_in_names);
-  const ConversionAdvice windows = windows_conversion_advice("d");
-  EXPECT_EQ("Windows PowerShell: $f = Convert-Path 'd/it''s.DAT'; [IO.File]::WriteAllLines(\"$f.new\", "
-            "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437)), [Text.Encoding]::GetEncoding(437)); "
-            "Move-Item -Force -LiteralPath \"$f.new\" -Destination $f",
-            windows.to_crlf("it's.DAT"));
-  EXPECT_EQ("Windows PowerShell: $f = Convert-Path 'C:\\s\\L.DAT'; [IO.File]::WriteAllLines(\"$f.new\", (Get-Content "
-            "$f -Encoding UTF8), [Text.Encoding]::GetEncoding(437)); Move-Item -Force -LiteralPath \"$f.new\" "
-            "-Destination $f",
-            windows.from_utf8("C:\\s\\L.DAT"));
-  EXPECT_EQ("Windows PowerShell: $f = Convert-Path 'd/L.DAT'; [IO.File]::WriteAllLines(\"$f.new\", "
-            "[IO.File]::ReadAllLines($f, [Text.Encoding]::BigEndianUnicode), [Text.Encoding]::GetEncoding(437)); "
-            "Move-Item -Force -LiteralPath \"$f.new\" -Destination $f",
-            windows.from_utf16("L.DAT", "UTF-16BE"));
+  const ConversionAdvice windows = windows_conversion_advice("C:\\My Screens");
+  EXPECT_EQ("linepik-check --fix \"C:\\My Screens\"", windows.to_crlf("it's.DAT"));
+  EXPECT_EQ("linepik-check --fix \"C:\\My Screens\"", windows.from_utf16("L.DAT", "UTF-16BE"));
+  EXPECT_EQ("linepik-check --fix", windows_conversion_advice(".").from_utf8("L.DAT"));
   EXPECT_FALSE(windows.backslash_in_names);
 }
 
@@ -353,13 +340,15 @@ TEST(CheckFiles, WhatEditorsAndPeopleDoIsNamed) {
       {"LINEPIK.CFG saved as UTF-16 with its mark", utf16le(usual, true), "one\r\n", "config_utf16", Severity::warning,
        "LINEPIK.CFG", 0,
        "saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops its NULs and reads the "
-       "rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" or \"DOS\"), or convert "
-       "it with iconv -f UTF-16 -t CP437//TRANSLIT 'LINEPIK.CFG' > 'LINEPIK.CFG.cp437' && mv 'LINEPIK.CFG.cp437' "
-       "'LINEPIK.CFG'"},
+       "rest as code page 437, the mark at its start too; convert it with linepik-check --fix"},
       {"LINEPIK.CFG saved as UTF-16, big-endian", utf16be(usual), "one\r\n", "config_utf16", Severity::warning,
-       "LINEPIK.CFG", 0, "iconv -f UTF-16 -t CP437//TRANSLIT 'LINEPIK.CFG'"},
+       "LINEPIK.CFG", 0, "not code page 437"},
       {"the data file saved as UTF-16 without a mark", usual, utf16le("one\r\ntwo\r\n", false), "data_utf16",
-       Severity::warning, "L.DAT", 0, "iconv -f UTF-16LE -t CP437//TRANSLIT 'L.DAT' > 'L.DAT.cp437'"},
+       Severity::warning, "L.DAT", 0, "the mark at its start too; convert it with linepik-check --fix"},
+      // U+0141 is the bytes 41 01: a run reads "A" and the control byte 0x01.
+      {"the data file saved as UTF-16, a half a control byte", usual,
+       utf16le("one\r\n", true) + std::string("\x41\x01\r\0\n\0", 6), "data_utf16", Severity::warning, "L.DAT", 0,
+       "convert it with linepik-check --fix"},
       {"a quote left open on line 5", crlf_lines({"T", "L.DAT", "S.ANS", "", "\"Hall B, floor 2", "R", "red", "red"}),
        "one\r\n", "quote_left_open", Severity::error, "LINEPIK.CFG", 5,
        "value 5 (MONO first line) opens a double quote on line 5 that no quote closes: it swallowed the rest of the "
@@ -385,7 +374,12 @@ TEST(CheckFiles, WhatEditorsAndPeopleDoIsNamed) {
     EXPECT_EQ(c.file, found.file);
     EXPECT_EQ(c.line, found.line);
     EXPECT_NE(std::string::npos, found.text.find(c.holds)) << found.text;
-    for (const Finding& f : result.findings) EXPECT_EQ(std::string::npos, f.text.find("unix2dos")) << f.text;
+    // No LF advice, and no byte warning, after a file's UTF-16 verdict.
+    for (const Finding& f : result.findings) {
+      if (!c.kind.ends_with("_utf16")) break;
+      EXPECT_FALSE(f.kind.ends_with("_lf_line_ends") || f.kind.ends_with("control_byte") || f.kind.ends_with("utf8"))
+          << f.text;
+    }
     EXPECT_EQ(1, files.most_open) << "one file open at a time, as a run holds them";
     EXPECT_EQ(0, files.open_now);
   }

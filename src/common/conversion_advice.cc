@@ -5,12 +5,12 @@
 namespace linepik {
 namespace {
 
-// The text with `from` put as `to` where it occurs.
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
+// Every conversion is linepik-check --fix's, which gives the same bytes on
+// every system: the commands each system has for it convert by its locale
+// or its own code page, and lose letters without a word.
+ConversionAdvice fix_advice(const std::string& command, bool backslash_in_names) {
+  return {[command](const std::string&) { return command; }, [command](const std::string&) { return command; },
+          [command](const std::string&, std::string_view) { return command; }, backslash_in_names};
 }
 
 }  // namespace
@@ -22,30 +22,13 @@ std::string shown_name(const Text& file, const std::string& directory) {
 }
 
 ConversionAdvice posix_conversion_advice(const std::string& directory) {
-  return {[directory](const std::string& file) { return lf_to_crlf_command(shown_name(file, directory)); },
-          [directory](const std::string& file) { return utf8_to_cp437_command(shown_name(file, directory)); },
-          [directory](const std::string& file, std::string_view encoding) {
-            return utf16_to_cp437_command(shown_name(file, directory), encoding);
-          },
-          true};
+  return fix_advice("linepik-check --fix" + (directory == "." ? std::string() : " " + shell_word(directory)), true);
 }
 
+// A Windows name holds no double quote: between two, any name is one word
+// of cmd and PowerShell alike.
 ConversionAdvice windows_conversion_advice(const std::string& directory) {
-  // Windows PowerShell writes CR LF line ends; the lines go to a new file,
-  // which then takes the old one's place.
-  const auto command = [directory](const std::string& file, const std::string& read) {
-    return "Windows PowerShell: $f = Convert-Path '" + replaced(shown_name(file, directory), "'", "''") +
-           "'; [IO.File]::WriteAllLines(\"$f.new\", " + read +
-           ", [Text.Encoding]::GetEncoding(437)); Move-Item -Force -LiteralPath \"$f.new\" -Destination $f";
-  };
-  return {[command](const std::string& file) {
-            return command(file, "[IO.File]::ReadAllLines($f, [Text.Encoding]::GetEncoding(437))");
-          },
-          [command](const std::string& file) { return command(file, "(Get-Content $f -Encoding UTF8)"); },
-          [command](const std::string& file, std::string_view encoding) {
-            return command(file, encoding == "UTF-16BE" ? "[IO.File]::ReadAllLines($f, [Text.Encoding]::BigEndianUnicode)"
-                                                        : "[IO.File]::ReadAllLines($f, [Text.Encoding]::Unicode)");
-          }};
+  return fix_advice("linepik-check --fix" + (directory == "." ? std::string() : " \"" + directory + "\""), false);
 }
 
 ConversionAdvice built_for_conversion_advice() {

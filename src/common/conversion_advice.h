@@ -24,10 +24,10 @@ struct ConversionAdvice {
 // relative name, so that it opens from where the program was started.
 std::string shown_name(const Text& file, const std::string& directory);
 
-// unix2dos and iconv, which POSIX systems have; a backslash is a byte of a
-// name there.
+// linepik-check --fix, given `directory` where it is not the current one,
+// quoted for a POSIX shell; a backslash is a byte of a name there.
 ConversionAdvice posix_conversion_advice(const std::string& directory);
-// Windows PowerShell with code page 437: Windows has neither.
+// The same, quoted for cmd and PowerShell.
 ConversionAdvice windows_conversion_advice(const std::string& directory);
 // The one of the two for the system this program is built for, for a run's
 // warnings, whose files are in the current directory.

@@ -43,26 +43,6 @@ std::string shell_word(std::string_view text) {
   return word + "'";
 }
 
-namespace {
-
-// `from` to code page 437 through a new file beside it.
-std::string iconv_command(std::string_view file, std::string_view from) {
-  const std::string name = shell_word(file);
-  const std::string converted = shell_word(std::string(file) + ".cp437");
-  return "iconv -f " + std::string(from) + " -t CP437//TRANSLIT " + name + " > " + converted + " && mv " + converted +
-         " " + name;
-}
-
-}  // namespace
-
-std::string utf8_to_cp437_command(std::string_view file) { return iconv_command(file, "UTF-8"); }
-
-std::string utf16_to_cp437_command(std::string_view file, std::string_view encoding) {
-  return iconv_command(file, encoding);
-}
-
-std::string lf_to_crlf_command(std::string_view file) { return "unix2dos " + shell_word(file); }
-
 std::optional<std::string_view> utf16_encoding(std::string_view head) {
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return "UTF-16";
   // Two characters at least, every one of them with a NUL on the same side.
@@ -95,8 +75,7 @@ std::optional<std::string_view> utf16_encoding_of(InputFile& file) {
 
 std::string utf16_warning(std::string_view conversion) {
   return "the file is saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops its "
-         "NULs and reads the rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" "
-         "or \"DOS\"), or convert it with " +
+         "NULs and reads the rest as code page 437, the mark at its start too; convert it with " +
          std::string(conversion);
 }
 

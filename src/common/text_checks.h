@@ -13,16 +13,8 @@ namespace linepik {
 // shows as two to four wrong ones.
 bool is_multibyte_utf8(std::string_view text);
 
-// The shell commands that convert `file`, named in them: each writes a
-// new file and then puts it in the old one's place (unix2dos does so
-// itself), so that a command cut short, or run twice, loses nothing; a
-// file read and written by one redirection would be emptied first.
-std::string utf8_to_cp437_command(std::string_view file);
 // A name as one word of the shell, whatever bytes it holds.
 std::string shell_word(std::string_view text);
-std::string lf_to_crlf_command(std::string_view file);
-// `encoding` as utf16_encoding gives it.
-std::string utf16_to_cp437_command(std::string_view file, std::string_view encoding);
 
 // The encoding of a file saved as UTF-16 ("Unicode"), from its first
 // bytes: "UTF-16" when it opens with the mark FF FE or FE FF (which the

@@ -15,8 +15,7 @@ using linepik::testing::as_utf16le;
 const std::string lf_advice = linepik::testing::expected_to_crlf("LINEPIK.CFG");
 const std::string utf16_said =
     "LINEPIK.CFG: the file is saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops "
-    "its NULs and reads the rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" or "
-    "\"DOS\"), or convert it with ";
+    "its NULs and reads the rest as code page 437, the mark at its start too; convert it with ";
 
 struct SettingsRun {
   std::optional<Settings> settings;

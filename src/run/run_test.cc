@@ -27,8 +27,7 @@ Events join(Events first, const Events& second) {
 // The warning of a file saved as UTF-16, up to its conversion.
 const std::string utf16_said =
     "the file is saved as UTF-16 (\"Unicode\"), two bytes a character, not code page 437: a run drops its NULs and "
-    "reads the rest as code page 437, the mark at its start too; save it as code page 437 (\"ANSI\" or \"DOS\"), "
-    "or convert it with ";
+    "reads the rest as code page 437, the mark at its start too; convert it with ";
 
 // Each failure's message, then the pause that ends every run.
 const Events config_unreadable = join(config_failure_lines, {"[pause 3]"});

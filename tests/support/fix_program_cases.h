@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_advice.h"
 #include "support/expected_output.h"
 
 namespace linepik::testing {
@@ -19,12 +20,6 @@ struct FixProgramCase {
   std::map<std::string, std::string> after;  // every file there afterwards
   int status;
 };
-
-inline std::string as_utf16le(const std::string& ascii, bool mark) {
-  std::string bytes = mark ? "\xFF\xFE" : "";
-  for (const char c : ascii) bytes += {c, '\0'};
-  return bytes;
-}
 
 inline std::string as_utf16be(const std::string& ascii, bool mark) {
   std::string bytes = mark ? "\xFE\xFF" : "";
