@@ -36,7 +36,8 @@ struct FixRun {
   int run(const std::vector<std::string>& words) {
     output = {};
     const auto enter = [](const std::string&, std::string&) { return true; };
-    return check_program(words, "9", {files, clock, output, false, enter, posix_conversion_advice, nullptr, nullptr, &unicode});
+    return check_program(words, "9",
+                         {files, clock, output, false, enter, posix_conversion_advice, nullptr, nullptr, &unicode});
   }
   std::string err() const {
     std::string all;
@@ -154,6 +155,8 @@ TEST(FixCommand, OptionsGoWithFix) {
   }
   EXPECT_FALSE(parse_check_options({"--fix", "--format=json"}, error));
   EXPECT_EQ("--format=json gives the report alone, not with --fix", error);
+  EXPECT_FALSE(parse_check_options({"--fix", "--schedule", "crontab"}, error));
+  EXPECT_EQ("--fix converts the files of one folder, not with --schedule", error);
   const auto options = parse_check_options({"--fix", "--dry-run", "--translit", "--from=cp1252", "d"}, error);
   ASSERT_TRUE(options) << error;
   EXPECT_TRUE(options->fix && options->dry_run && options->translit && options->from_cp1252);
