@@ -13,11 +13,11 @@
 
 #include "check/check_program.h"
 #include "posix/descriptor.h"
-#include "posix/utf8proc_unicode.h"
 #include "posix/posix_clock.h"
 #include "posix/posix_console.h"
 #include "posix/posix_files.h"
 #include "posix/schedule_seam.h"
+#include "posix/utf8proc_unicode.h"
 
 namespace {
 
