@@ -162,7 +162,10 @@ int ScreenCalls::remove_attribute(int fd, const char* name) { return ::fremovexa
 bool is_mount_root(int at, const char* name, const struct stat& directory) {
   struct statx file {};
   const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
-  if (::statx(at, name, flags, STATX_TYPE, &file) != 0) return false;
+  return ::statx(at, name, flags, STATX_TYPE, &file) == 0 && is_mount_root(file, directory);
+}
+
+bool is_mount_root(const struct statx& file, const struct stat& directory) {
   if (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   return makedev(file.stx_dev_major, file.stx_dev_minor) != directory.st_dev;
 }

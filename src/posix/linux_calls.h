@@ -106,6 +106,12 @@ bool keep_extended_attributes(ScreenCalls& calls, int from, int to, KeptAttribut
 // other than the directory's, which misses a mount from the same file
 // system (a rename then says EBUSY).
 bool is_mount_root(int at, const char* name, const struct stat& directory);
+#if LINEPIK_LINUX_CALLS
+// The same, of the file that statx(2) gave `file` for: the kernel's
+// mount-root flag where its answer has one (Linux 5.8 on), else a device
+// other than the directory's.
+bool is_mount_root(const struct statx& file, const struct stat& directory);
+#endif
 
 // Whether is_mount_root tells a mount from the same file system too: where
 // it cannot, a rename refused as busy is the only sign of one.

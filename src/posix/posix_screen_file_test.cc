@@ -6,11 +6,15 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -782,6 +786,86 @@ TEST_F(PosixScreenFile, AnUnnamedTemporaryIsPutInPlaceWhateverBefallsItsName) {
       EXPECT_NE(calls.linked[0], calls.linked[1]);
     }
   }
+}
+
+// Another file renamed over the name while the screen is written keeps its
+// attributes to itself: the new screen takes only the old file's.
+TEST_F(PosixScreenFile, AFileRenamedOverTheNameGivesTheScreenNoAttributes) {
+  put(dir_ / "screen.txt", "old");
+  put(dir_ / "other.txt", "other");
+  if (::setxattr(path("other.txt").c_str(), "user.display", "other's", 7, 0) != 0) {
+    GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+  }
+  std::string error;
+  auto screen = files_.create_screen(path("screen.txt"), error);
+  ASSERT_NE(nullptr, screen) << error;
+  ASSERT_TRUE(screen->write("new", error)) << error;
+  fs::rename(dir_ / "other.txt", dir_ / "screen.txt");
+  ASSERT_TRUE(screen->commit(error)) << error;
+  EXPECT_EQ("new", read("screen.txt"));
+  char value[16];
+  EXPECT_EQ(-1, ::getxattr(path("screen.txt").c_str(), "user.display", value, sizeof value));
+  EXPECT_EQ(ENODATA, errno);
+}
+
+// A descriptor of the run's own that is open for reading only, as
+// standard output is in `linepik 1<file`, is refused for that, before
+// anything is written.
+TEST_F(PosixScreenFile, AnOwnDescriptorOpenForReadingOnlyIsRefused) {
+  put(dir_ / "input.txt", "input");
+  const int fd = ::open(path("input.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (const std::string& name : {"/proc/self/fd/" + std::to_string(fd), "/dev/fd/" + std::to_string(fd)}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_EQ(nullptr, files_.create_screen(name, error));
+    EXPECT_EQ("descriptor " + std::to_string(fd) + " is open for reading only", error);
+  }
+  ::close(fd);
+  EXPECT_EQ("input", read("input.txt"));
+}
+
+// Another process's descriptor of the number one of the run's own has is
+// that process's file: the screen goes there, not into the run's own.
+TEST_F(PosixScreenFile, AnotherProcesssDescriptorIsItsFileNotTheRunsOwn) {
+  put(dir_ / "mine.txt", "mine");
+  put(dir_ / "theirs.txt", "theirs");
+  const int mine = ::open(path("mine.txt").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(mine, 0);
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(release));
+  const std::string theirs = path("theirs.txt");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(release[1]);
+    // The same number as the run's own, open on another file.
+    const int fd = ::open(theirs.c_str(), O_RDWR);
+    if (fd < 0 || ::dup2(fd, mine) != mine || ::write(ready[1], "r", 1) != 1) ::_exit(125);
+    char byte = 0;
+    ::_exit(::read(release[0], &byte, 1) == 0 ? 0 : 124);
+  }
+  ASSERT_GT(child, 0);
+  ::close(ready[1]);
+  ::close(release[0]);
+  char byte = 0;
+  const bool started = ::read(ready[0], &byte, 1) == 1;
+  std::string error;
+  const std::string name = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(mine);
+  auto screen = started ? files_.create_screen(name, error) : nullptr;
+  const bool written = screen && screen->write("new", error) && screen->commit(error);
+  screen.reset();
+  ::close(release[1]);
+  ::close(ready[0]);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ::close(mine);
+  ASSERT_TRUE(started) << "the other process did not start";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(written) << error;
+  EXPECT_EQ("new", read("theirs.txt"));
+  EXPECT_EQ("mine", read("mine.txt"));
 }
 
 // Temporaries named as a test says, the first of them planted beforehand,

@@ -30,10 +30,10 @@ namespace fs = std::filesystem;
 constexpr uid_t nobody = 65534;
 constexpr uid_t daemon_user = 1;
 
-// The owner as `owner` says, the user daemon r, the group r, the mask r,
-// others none.
-std::string daemon_may_read(std::uint16_t owner) {
-  return testing::posix_acl({{0x01, owner}, {0x02, 4, daemon_user}, {0x04, 4}, {0x10, 4}, {0x20, 0}});
+// The owner as `owner` says, the user daemon as `daemon` says (r unless
+// told), the group r, the mask as the daemon, others none.
+std::string daemon_may_read(std::uint16_t owner, std::uint16_t daemon = 4) {
+  return testing::posix_acl({{0x01, owner}, {0x02, daemon, daemon_user}, {0x04, 4}, {0x10, daemon}, {0x20, 0}});
 }
 
 std::string attribute(const fs::path& file, const char* name) {
@@ -80,6 +80,7 @@ struct Row {
   bool user_attribute;
   Shape shape;
   bool security_attribute = false;  // which only root may set
+  bool default_acl = false;         // the directory gives new files an ACL of its own, daemon rw
 };
 
 std::vector<Row> rows() {
@@ -99,6 +100,13 @@ std::vector<Row> rows() {
   all.push_back({"an ACL on a user's own screen it may write, not read", nobody, nobody, 0240, 022, true, false,
                  Shape::plain});
   all.push_back({"a user attribute", 0, 0, 0644, 022, false, true, Shape::plain});
+  all.push_back({"an ACL where the directory gives new files another", 0, 0, 0640, 022, true, false, Shape::plain,
+                 false, true});
+  // A new file is no program to run as its owner: the set-id bits go, and
+  // the sticky bit, which means nothing on a file.
+  all.push_back({"set-user-id and set-group-id", 0, 0, 06755, 022, false, false, Shape::plain});
+  all.push_back({"sticky", 0, 0, 01644, 022, false, false, Shape::plain});
+  all.push_back({"set-user-id, a user's own", nobody, nobody, 04744, 022, false, false, Shape::plain});
   all.push_back({"a security attribute, root's job", 0, nobody, 0644, 022, false, false, Shape::plain, true});
   all.push_back({"a security attribute, a user's own", nobody, nobody, 0644, 022, false, false, Shape::plain, true});
   all.push_back({"a symbolic link, written through", 0, 0, 0640, 022, true, true, Shape::through_link});
@@ -124,7 +132,9 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     const bool acl = row.acl && LINEPIK_LINUX_CALLS;
     const bool user_attribute = row.user_attribute && LINEPIK_LINUX_CALLS;
     const bool security_attribute = row.security_attribute && LINEPIK_LINUX_CALLS;
-    if (acl != row.acl || user_attribute != row.user_attribute || security_attribute != row.security_attribute) {
+    const bool default_acl = row.default_acl && LINEPIK_LINUX_CALLS;
+    if (acl != row.acl || user_attribute != row.user_attribute || security_attribute != row.security_attribute ||
+        default_acl != row.default_acl) {
       // Said without the skip mark: the row's other checks still count.
       std::cout << row.what << ": its extended attributes left out, which the portable calls list not\n";
     }
@@ -146,6 +156,10 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     }
     if (security_attribute) {
       ASSERT_EQ(0, ::setxattr(file.c_str(), "security.linepik", "kept", 4, 0));
+    }
+    if (default_acl) {
+      const std::string value = daemon_may_read(7, 6);
+      ASSERT_EQ(0, ::setxattr(dir.c_str(), "system.posix_acl_default", value.data(), value.size(), 0));
     }
     if (row.shape == Shape::through_link) fs::create_symlink("target.txt", dir / "screen.txt");
     if (row.shape == Shape::two_names) fs::create_hard_link(file, dir / "other.txt");
@@ -176,9 +190,11 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     ASSERT_TRUE(written) << error;
 
     EXPECT_EQ("new", read(dir / "screen.txt"));
+    // Replaced whole is a new file; written in place, the same one.
+    const bool in_place = row.shape == Shape::two_names || row.shape == Shape::mount;
     struct stat after {};
     ASSERT_EQ(0, ::stat(file.c_str(), &after));
-    EXPECT_EQ(before.st_mode, after.st_mode);
+    EXPECT_EQ(in_place ? before.st_mode : before.st_mode & ~mode_t{07000}, after.st_mode);
     EXPECT_EQ(before.st_uid, after.st_uid);
     EXPECT_EQ(before.st_gid, after.st_gid);
     EXPECT_EQ(acl_before, attribute(file, "system.posix_acl_access"));
@@ -186,8 +202,6 @@ TEST(ReplacedScreen, KeepsWhatTheManualPageSays) {
     // What the user may not set is lost, and said once.
     const bool lost = security_attribute && row.runner != 0;
     EXPECT_EQ(security_attribute && !lost ? "kept" : "", attribute(file, "security.linepik"));
-    // Replaced whole is a new file; written in place, the same one.
-    const bool in_place = row.shape == Shape::two_names || row.shape == Shape::mount;
     EXPECT_EQ(in_place, before.st_ino == after.st_ino);
     // A mount point is known before any rename where the kernel tells, as
     // Linux does; elsewhere, mounted from the same file system, only a

@@ -208,6 +208,8 @@ TEST_F(SafePath, AsRootTrustsOnlyWhatNoOtherUserCanChange) {
       {"kiosk/f", "untrusted: " + kiosk},
       {"kiosk/d/f", "refused: " + kiosk},
       {"to-kiosk/f", "refused: " + kiosk},
+      {"kiosk/../d/f", "d/f"},  // only root can change what ".." leads to
+      {"kiosk/d/../../d/f", "refused: " + kiosk},
       {"shared/f", "untrusted: the directory " + at("shared") +
                        " on its way is writable by group or others, who could replace what is in it: chmod go-w " +
                        at("shared") + fix},
@@ -232,6 +234,9 @@ TEST_F(SafePath, TheRootRules) {
   file("d/f", 0, 0644);
   directory("kiosk", nobody_, 0755);
   link("kiosk/roots", at("d/f"), 0);
+  directory("kiosk-root-group", nobody_, 0755);
+  link("kiosk-root-group/roots", at("d/f"), 0);
+  ASSERT_EQ(0, ::chown(at("kiosk-root-group").c_str(), nobody_, 0));  // another user's, whose group is root's
   directory("group", 0, 0775);
   link("group/roots", at("d/f"), 0);
   directory("sticky", 0, 01777);
@@ -262,6 +267,9 @@ TEST_F(SafePath, TheRootRules) {
       {"another user's link", nullptr, nullptr, at("links/nobodys"),
        "refused: a symbolic link of another user (uid " + std::to_string(nobody_) + ") is not followed"},
       {"root's link in another user's directory", nullptr, nullptr, at("kiosk/roots"),
+       "refused: a root run follows no symbolic link in a directory of another user (uid " +
+           std::to_string(nobody_) + "), who could have put it there" + fix},
+      {"root's link in another user's directory of root's group", nullptr, nullptr, at("kiosk-root-group/roots"),
        "refused: a root run follows no symbolic link in a directory of another user (uid " +
            std::to_string(nobody_) + "), who could have put it there" + fix},
       {"root's link in a directory its group may write", nullptr, nullptr, at("group/roots"),
