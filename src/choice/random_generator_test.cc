@@ -384,7 +384,7 @@ TEST(ChooseLineNumber, AClockSetBackAndForthThenStandingDrawsAsTheRules) {
 TEST(ChooseLineNumber, AStandingTimeMetAgainAfterTheClockMovedDrawsAsTheRules) {
   const TimeOfDay standing = time_at(4320002);  // 12:00:00.02
   FakeClock clock;
-  clock.times.assign(2 * 88, standing);  // 88 attempts, none fits 8 lines
+  clock.times.assign(std::size_t{2} * 88, standing);  // 88 attempts, none fits 8 lines
   clock.times.push_back(time_at(4320003));  // the 89th reads two times
   clock.times.push_back(standing);
   clock.stands_still = true;
