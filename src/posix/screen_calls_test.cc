@@ -75,7 +75,12 @@ TEST(ScreenCalls, AttributesNotListedAreSaidOnlyWhereTheSystemHasThem) {
 struct AttributeOnCreation final : ScreenCalls {
   int open_at(int directory, const char* name, int flags, mode_t mode) override {
     const int fd = ScreenCalls::open_at(directory, name, flags, mode);
-    if (fd >= 0 && (flags & O_CREAT) != 0) given += ::fsetxattr(fd, "user.display", "given", 5, 0) == 0 ? 1 : 0;
+    if ((flags & O_CREAT) != 0) give(fd);
+    return fd;
+  }
+  int open_unnamed(int directory, mode_t mode) override { return give(ScreenCalls::open_unnamed(directory, mode)); }
+  int give(int fd) {
+    if (fd >= 0 && ::fsetxattr(fd, "user.display", "given", 5, 0) == 0) ++given;
     return fd;
   }
   int given = 0;
