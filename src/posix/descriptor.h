@@ -25,10 +25,6 @@ inline int open_at_retrying(int directory, const char* name, int flags, mode_t m
   return fd;
 }
 
-inline int open_retrying(const char* name, int flags, mode_t mode = 0) {
-  return open_at_retrying(AT_FDCWD, name, flags, mode);
-}
-
 // A program may be started with a standard descriptor closed; a file
 // opened later would then take its number, and whatever is meant for the
 // console or the diagnostics could land in it. Each closed one gets

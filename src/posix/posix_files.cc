@@ -46,7 +46,8 @@ std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::str
 
 // The process's own descriptors (/dev/stdout, /dev/fd/N) are the job's in
 // a run, whatever the checker's are; on the kernel's file systems no file
-// can be made, and what is there is the kernel's. Past what
+// can be made, and what is there, another process's descriptor
+// (/proc/PID/fd/N) among it, is not the run's: a run refuses it. Past what
 // screen_could_be_written refuses, the kind of file the name leads to, its links
 // followed as a run's open follows them: a FIFO takes a screen only while a
 // program reads it (a run opens it without blocking), a socket cannot be

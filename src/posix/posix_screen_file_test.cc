@@ -826,7 +826,8 @@ TEST_F(PosixScreenFile, AnOwnDescriptorOpenForReadingOnlyIsRefused) {
 }
 
 // Another process's descriptor of the number one of the run's own has is
-// that process's file: the screen goes there, not into the run's own.
+// that process's file, never the run's own: the run refuses it, as
+// check_screen says, and neither file is written.
 TEST_F(PosixScreenFile, AnotherProcesssDescriptorIsItsFileNotTheRunsOwn) {
   put(dir_ / "mine.txt", "mine");
   put(dir_ / "theirs.txt", "theirs");
@@ -853,6 +854,8 @@ TEST_F(PosixScreenFile, AnotherProcesssDescriptorIsItsFileNotTheRunsOwn) {
   const bool started = ::read(ready[0], &byte, 1) == 1;
   std::string error;
   const std::string name = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(mine);
+  std::string checked;
+  const ScreenTarget target = started ? files_.check_screen(name, checked) : ScreenTarget::refused;
   auto screen = started ? files_.create_screen(name, error) : nullptr;
   const bool written = screen && screen->write("new", error) && screen->commit(error);
   screen.reset();
@@ -863,8 +866,13 @@ TEST_F(PosixScreenFile, AnotherProcesssDescriptorIsItsFileNotTheRunsOwn) {
   ::close(mine);
   ASSERT_TRUE(started) << "the other process did not start";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(written) << error;
-  EXPECT_EQ("new", read("theirs.txt"));
+  EXPECT_EQ(ScreenTarget::unfit, target);
+  EXPECT_EQ("is on procfs, the kernel's, where a run can create no file and writes only descriptors of its own "
+            "(/dev/stdout, /proc/self/fd/N): a run fails on it",
+            checked);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(checked, error);
+  EXPECT_EQ("theirs", read("theirs.txt"));
   EXPECT_EQ("mine", read("mine.txt"));
 }
 

@@ -33,7 +33,7 @@ bool free_if_stale(int directory, const char* leaf, const struct stat& made, Scr
 void remove_stale_temporaries(int at, int own, ScreenCalls& calls) {
   struct stat made {};
   if (calls.look_at_descriptor(own, &made) != 0) return;
-  const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = calls.open_at(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* entries = ::fdopendir(fd);
   if (entries == nullptr) {
