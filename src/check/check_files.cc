@@ -55,22 +55,23 @@ class Findings {
 };
 
 // Lines of one kind: the first few by number, then how many more, with
-// `tail` saying what they do together, given their share of `weight`.
+// `tail` saying what they do together, given the day's starts that draw
+// the lines not listed.
 class LineList {
  public:
   LineList(Findings& findings, std::string_view kind, Severity severity, const Text& file, std::string what,
-           std::function<std::string(std::size_t weight)> tail = {})
+           std::function<std::string(std::size_t starts)> tail = {})
       : findings_(findings),
         kind_(kind),
         severity_(severity),
         file_(file),
         what_(std::move(what)),
         tail_(std::move(tail)) {}
-  void add(std::size_t line, const std::string& text, std::size_t weight = 0) {
+  void add(std::size_t line, const std::string& text, std::size_t starts = 0) {
     if (++count_ <= listed_lines) {
       findings_.add(kind_, severity_, file_, line, text);
     } else {
-      unlisted_weight_ += weight;
+      unlisted_starts_ += starts;
     }
     last_ = line;
   }
@@ -78,7 +79,7 @@ class LineList {
     if (count_ > listed_lines) {
       findings_.add(kind_, severity_, file_, last_,
                     std::to_string(count_ - listed_lines) + " more lines up to this one " + what_ +
-                        ", not listed one by one" + (tail_ ? tail_(unlisted_weight_) : ""));
+                        ", not listed one by one" + (tail_ ? tail_(unlisted_starts_) : ""));
     }
   }
   LineList(const LineList&) = delete;
@@ -93,7 +94,7 @@ class LineList {
   std::function<std::string(std::size_t)> tail_;
   std::size_t count_ = 0;
   std::size_t last_ = 0;
-  std::size_t unlisted_weight_ = 0;
+  std::size_t unlisted_starts_ = 0;
 };
 
 // The share of the day's starts, to a tenth of a per cent; a share too
