@@ -105,6 +105,41 @@ TEST(ScreenCalls, AnAttributeTheNewFileWasGivenTakesTheOldOnesValue) {
   EXPECT_EQ("new", dir.read("screen.txt"));
 }
 
+// Another file renamed over the name just before the old file is held,
+// as another run's screen may be.
+struct RenamedOverBeforeTheHold final : ScreenCalls {
+  fs::path from;
+  fs::path to;
+  int open_at(int directory, const char* name, int flags, mode_t mode) override {
+    if ((flags & O_PATH) != 0 && !from.empty() && name == to.filename()) {
+      fs::rename(from, to);
+      from.clear();
+    }
+    return ScreenCalls::open_at(directory, name, flags, mode);
+  }
+};
+
+// The file held is the old file whatever was looked at before: the new
+// screen takes its mode, not the one of the file the name led to first.
+TEST(ScreenCalls, AFileRenamedOverTheNameBeforeItIsHeldIsTheOldFile) {
+  if (!LINEPIK_LINUX_CALLS) GTEST_SKIP() << "the portable calls hold no old file";
+  const testing::TempDir dir;
+  dir.write("screen.txt", "old");
+  dir.write("other.txt", "other");
+  fs::permissions(dir.path / "screen.txt", fs::perms(0600));
+  fs::permissions(dir.path / "other.txt", fs::perms(0644));
+  RenamedOverBeforeTheHold calls;
+  calls.from = dir.path / "other.txt";
+  calls.to = dir.path / "screen.txt";
+  PosixFiles files(calls);
+  EXPECT_EQ("", written(files, dir.path / "screen.txt", "new"));
+  EXPECT_TRUE(calls.from.empty()) << "the old file was never held";
+  struct stat status {};
+  ASSERT_EQ(0, ::stat((dir.path / "screen.txt").c_str(), &status));
+  EXPECT_EQ(0644u, status.st_mode & 07777);
+  EXPECT_EQ("new", dir.read("screen.txt"));
+}
+
 // The size of the file at each reservation that the system granted.
 struct SizeAtReserve final : ScreenCalls {
   std::vector<off_t> sizes;
