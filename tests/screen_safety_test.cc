@@ -2,11 +2,13 @@
 // the screen meanwhile, another writer's lock, FIFOs, links of other users,
 // and a run short of memory.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -681,6 +683,94 @@ TEST_F(AsRoot, AnotherUsersScreenInAStickyDirectoryIsWrittenInPlace) {
   struct stat kept {};
   ASSERT_EQ(0, ::stat((dir.path / "screen.ans").c_str(), &kept));
   EXPECT_EQ(0u, kept.st_uid);  // the same file, still root's
+}
+
+// A file's attributes (chattr) set for the test's span and cleared after,
+// so that its folder can be removed; false where the file system or the
+// user cannot set them.
+class Attributes {
+ public:
+  Attributes(const fs::path& file, int flags) : file_(file) { set_ = change(flags); }
+  ~Attributes() {
+    if (set_) change(0);
+  }
+  Attributes(const Attributes&) = delete;
+  Attributes& operator=(const Attributes&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  bool change(int flags) const {
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int now = 0;
+    bool changed = ::ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+    now = (now & ~(FS_APPEND_FL | FS_IMMUTABLE_FL)) | flags;
+    changed = changed && ::ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+    ::close(fd);
+    return changed;
+  }
+
+  fs::path file_;
+  bool set_ = false;
+};
+
+// What the file system lets no one change: an append-only screen is
+// refused by the run and the checker alike, with the same cause; in an
+// append-only folder an old screen is written in place, as the checker
+// warns, and a new one is refused, where a run could not remove its
+// temporary. No run leaves a file behind.
+TEST_F(AsRoot, AppendOnlyScreensAndFoldersAreJudgedAsTheRunMeetsThem) {
+  if (LINEPIK_PORTABLE_CALLS) GTEST_SKIP() << "the portable calls read no file attributes";
+  const std::string screen_refused =
+      "it is append-only (chattr +a), which a run can neither replace nor rewrite: chattr -a it, or name another "
+      "file for the screen";
+  const std::string folder_in_place =
+      "is written in place: its directory is append-only (chattr +a), where no file can be replaced; a write that "
+      "fails can leave the new screen's start on the old one's rest";
+  const std::string folder_refused =
+      "its directory is append-only (chattr +a), where a run can make no file, nor remove a temporary it made: "
+      "chattr -a the directory, or name a screen in another";
+  const struct {
+    const char* what;
+    bool folder;        // the folder is append-only, else screen.ans
+    bool mono_present;  // screen.txt is there before the run
+    int status;
+    std::string run_err;
+    std::string check_finding;  // a line of the checker's standard error
+  } cases[] = {
+      {"an append-only screen", false, true, 1, "linepik: cannot create ANSI screen file screen.ans: " + screen_refused + "\n",
+       "value 3 (ANSI screen file) screen.ans cannot be written: " + screen_refused + "; a run fails there"},
+      {"an append-only folder, both screens there", true, true, 0,
+       "linepik: warning: ANSI screen file screen.ans " + folder_in_place + "\nlinepik: warning: MONO screen file "
+       "screen.txt " + folder_in_place + "\n",
+       "warning: value 3 (ANSI screen file) screen.ans " + folder_in_place},
+      {"an append-only folder, a new screen", true, false, 1,
+       "linepik: cannot create MONO screen file screen.txt: " + folder_refused +
+           "\nlinepik: warning: ANSI screen file screen.ans " + folder_in_place + "\n",
+       "value 4 (MONO screen file) screen.txt cannot be written: " + folder_refused + "; a run fails there"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    prepare(dir);
+    dir.write("screen.ans", "old ansi\r\n");
+    if (c.mono_present) dir.write("screen.txt", "old mono\r\n");
+    const std::vector<std::string> before = entries(dir.path);
+    const Attributes append(c.folder ? dir.path : dir.path / "screen.ans", FS_APPEND_FL);
+    if (!append.set()) GTEST_SKIP() << "no append-only attribute here: " << std::strerror(errno);
+    const ProgramRun check = run_linepik_check(dir.path, {});
+    EXPECT_NE(std::string::npos, check.err.find(c.check_finding)) << check.err;
+    EXPECT_EQ(c.status, check.status) << check.err;
+    const ProgramRun run = run_linepik(dir.path);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.run_err, run.err);
+    EXPECT_EQ(before, entries(dir.path));
+    if (!c.folder) {
+      EXPECT_EQ("old ansi\r\n", dir.read("screen.ans"));
+    } else {
+      EXPECT_NE(0, shown_line(dir.read("screen.ans"), true));
+    }
+  }
 }
 
 // Any limit at which the program starts at all ends in a report of the

@@ -5,6 +5,8 @@
 
 #if LINEPIK_LINUX_CALLS
 #include <sched.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
@@ -170,6 +172,23 @@ bool is_mount_root(const struct statx& file, const struct stat& directory) {
   return makedev(file.stx_dev_major, file.stx_dev_minor) != directory.st_dev;
 }
 
+char unchangeable_attribute(int at, const char* name) {
+  struct statx file {};
+  const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
+  if (::statx(at, name, flags, 0, &file) != 0) return 0;
+  const auto has = [&](std::uint64_t attribute) {
+    return (file.stx_attributes_mask & attribute) != 0 && (file.stx_attributes & attribute) != 0;
+  };
+  if (has(STATX_ATTR_IMMUTABLE)) return 'i';
+  if (has(STATX_ATTR_APPEND)) return 'a';
+  return 0;
+}
+
+bool read_only_device(int fd) {
+  int read_only = 0;
+  return ::ioctl(fd, BLKROGET, &read_only) == 0 && read_only != 0;
+}
+
 int reserve_space(int fd, off_t offset, off_t length) {
   while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length) != 0) {
     if (errno != EINTR) return errno == ENOSYS ? EOPNOTSUPP : errno;
@@ -252,6 +271,10 @@ bool is_mount_root(int at, const char* name, const struct stat& directory) {
   const int looked = *name == '\0' ? ::fstat(at, &file) : ::fstatat(at, name, &file, AT_SYMLINK_NOFOLLOW);
   return looked == 0 && file.st_dev != directory.st_dev;
 }
+
+char unchangeable_attribute(int, const char*) { return 0; }
+
+bool read_only_device(int) { return false; }
 
 int reserve_space(int, off_t, off_t) { return EOPNOTSUPP; }
 

@@ -113,6 +113,16 @@ bool is_mount_root(int at, const char* name, const struct stat& directory);
 bool is_mount_root(const struct statx& file, const struct stat& directory);
 #endif
 
+// The attribute of `name` in `at`, or of `at` itself when `name` is "",
+// that lets no one change it as a file is changed: 'i' for immutable
+// (chattr +i), 'a' for append-only (chattr +a), else 0. Elsewhere 0: POSIX
+// has no such attributes.
+char unchangeable_attribute(int at, const char* name);
+
+// Whether the open block device `fd` is set read-only (blockdev --setro),
+// which takes no byte whoever opens it. Elsewhere false.
+bool read_only_device(int fd);
+
 // Whether is_mount_root tells a mount from the same file system too: where
 // it cannot, a rename refused as busy is the only sign of one.
 inline constexpr bool tells_every_mount_root = LINEPIK_LINUX_CALLS != 0;

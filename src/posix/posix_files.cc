@@ -70,7 +70,8 @@ ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
   error.clear();
   struct stat status {};
   bool by_rule = false;
-  if (!screen_could_be_written(name, error, &by_rule)) {
+  std::string note;
+  if (!screen_could_be_written(name, error, &by_rule, &note)) {
     // A directory is no place for a screen, whoever may write it.
     if (::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
       error = "is a directory";
@@ -99,11 +100,15 @@ ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
       error = "is a device that a run cannot open for writing: " + system_reason() + ": a run fails on it";
       return ScreenTarget::unfit;
     }
+    if (S_ISBLK(status.st_mode) && read_only_device(opened.get())) {
+      error = "is a block device set read-only (blockdev --setro), which takes no byte: a run fails on it";
+      return ScreenTarget::unfit;
+    }
     error = S_ISCHR(status.st_mode) ? "a character device" : "a block device";
     return ScreenTarget::device;
   }
-  if (S_ISREG(status.st_mode) && is_mounted_screen(name)) {
-    error = mount_point_note();
+  if (S_ISREG(status.st_mode) && !note.empty()) {
+    error = note;
     return ScreenTarget::in_place;
   }
   return ScreenTarget::file;

@@ -601,7 +601,7 @@ std::unique_ptr<ScreenFile> open_kernel_link(const ScreenJob& job, std::string& 
   ScreenCalls& calls = job.calls;
   const int own = own_descriptor(path.directory.get(), path.leaf);
   if (own < 0) {
-    error = kernel_file_system_cause(path.directory.get());
+    error = "it " + kernel_file_system_cause(path.directory.get());
     return nullptr;
   }
   struct stat status {};
@@ -641,6 +641,9 @@ std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, 
   const int directory = path.directory.get();
   const bool root_shared = root_in_shared_directory(path.directory_status);
   bool directory_refused = false;
+  // What the file system lets no one change is asked as the rest is: no
+  // temporary is made that the run could not remove.
+  const char directory_attribute = unchangeable_attribute(directory, "");
   struct stat status {};
   if (calls.look_at_name(directory, path.leaf.c_str(), &status) != 0) {
     if (errno != ENOENT) {
@@ -649,11 +652,22 @@ std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, 
     }
     // A new name, a missing target of a link included, is made as every
     // new screen is: whole, then renamed onto the name.
+    const ScreenPlan plan = plan_screen(path.directory_status, nullptr, false, directory_attribute);
+    if (plan.way == ScreenWay::refuse) {
+      error = plan.said;
+      return nullptr;
+    }
     return replace_screen(job, nullptr, error, directory_refused);
   }
   if (over_input(status, job.inputs, error)) return nullptr;
   const bool mounted_name = calls.is_mount_root(directory, path.leaf.c_str(), path.directory_status);
-  if (plan_screen(path.directory_status, &status, mounted_name).way == ScreenWay::replace) {
+  const char file_attribute = unchangeable_attribute(directory, path.leaf.c_str());
+  const ScreenPlan looked = plan_screen(path.directory_status, &status, mounted_name, directory_attribute, file_attribute);
+  if (file_attribute != 0) {
+    error = looked.said;
+    return nullptr;
+  }
+  if (looked.way == ScreenWay::replace) {
     // Replaced only where it could be rewritten: the user may write it.
     if (calls.may_access(directory, path.leaf.c_str(), W_OK) != 0) {
       error = system_reason();
@@ -675,7 +689,8 @@ std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, 
   // Written in place only as the file held open calls for, whatever the
   // look at the name saw.
   const bool mounted = calls.is_mount_root(fd.get(), "", path.directory_status);
-  const ScreenPlan plan = plan_screen(path.directory_status, &held, mounted);
+  const ScreenPlan plan =
+      plan_screen(path.directory_status, &held, mounted, directory_attribute, unchangeable_attribute(fd.get(), ""));
   if (!directory_refused && plan.way == ScreenWay::replace) {
     OldFile old{Descriptor(calls.duplicate(fd.get())), held};
     if (old.held.get() < 0) {
@@ -710,12 +725,6 @@ std::string mount_point_note() {
   return "is a mount point of its own (a file mounted by itself, as a container's -v file is), which no rename "
          "can replace: a run writes it in place, where a write that fails can leave the new screen's start on the "
          "old one's rest; to have it replaced whole, mount its folder, not the file";
-}
-
-bool is_mounted_screen(const Text& name) {
-  std::string error;
-  const auto path = walk_path(name, PathTrust::links, error);
-  return path && !path->kernel_link && is_mount_root(path->directory.get(), path->leaf.c_str(), path->directory_status);
 }
 
 int ScreenCalls::look_at_name(int directory, const char* name, struct stat* status) {
@@ -808,29 +817,37 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories
 
 // The walk create_screen takes, links followed only as it follows them,
 // but only looked at: nothing is opened for writing or created.
-bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule) {
+bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule, std::string* note) {
   const auto path = walk_path(name, PathTrust::links, error, nullptr, by_rule);
   if (!path) return false;
   const int directory = path->directory.get();
+  const char directory_attribute = path->kernel_link ? char{0} : unchangeable_attribute(directory, "");
   struct stat status {};
-  if (::fstatat(directory, path->leaf.c_str(), &status, path->kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(status.st_mode)) {
-      error = system_reason(EISDIR);
-      return false;
-    }
-    const bool mounted = !path->kernel_link && is_mount_root(directory, path->leaf.c_str(), path->directory_status);
-    const ScreenPlan plan = plan_screen(path->directory_status, &status, mounted);
-    if (plan.way == ScreenWay::refuse) {
-      error = plan.said;
-      if (by_rule != nullptr) *by_rule = plan.by_rule;
-      return false;
-    }
-    // Replaced or rewritten in place, it must be a file the user may write.
-    if (::faccessat(directory, path->leaf.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  const bool there =
+      ::fstatat(directory, path->leaf.c_str(), &status, path->kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+  if (there && S_ISDIR(status.st_mode)) {
+    error = system_reason(EISDIR);
+    return false;
+  }
+  if (!there && (errno != ENOENT || path->kernel_link)) {
     error = system_reason();
     return false;
   }
-  if (errno != ENOENT || path->kernel_link) {
+  const bool mounted =
+      there && !path->kernel_link && is_mount_root(directory, path->leaf.c_str(), path->directory_status);
+  const char file_attribute =
+      there && !path->kernel_link ? unchangeable_attribute(directory, path->leaf.c_str()) : char{0};
+  const ScreenPlan plan =
+      plan_screen(path->directory_status, there ? &status : nullptr, mounted, directory_attribute, file_attribute);
+  if (plan.way == ScreenWay::refuse) {
+    error = plan.said;
+    if (by_rule != nullptr) *by_rule = plan.by_rule;
+    return false;
+  }
+  if (note != nullptr && plan.way == ScreenWay::in_place) *note = plan.said;
+  if (there) {
+    // Replaced or rewritten in place, it must be a file the user may write.
+    if (::faccessat(directory, path->leaf.c_str(), W_OK, AT_EACCESS) == 0) return true;
     error = system_reason();
     return false;
   }

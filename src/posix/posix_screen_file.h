@@ -98,11 +98,14 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories
 // creating or opening anything for writing; false, with `error`, if not.
 // `by_rule`, when given, is set when a rule of trust refuses it (a link
 // that may not be followed, what a root run writes through no name of).
-bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule = nullptr);
+// `note`, when given, is set to what a run would say of a screen it
+// writes in place by its plan (a mount point, a directory where no name
+// may be replaced).
+bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule = nullptr,
+                             std::string* note = nullptr);
 
-// Whether `name` leads to a mount point of its own, which a run writes in
-// place; what the run and the checker then say, after the screen's name.
-bool is_mounted_screen(const Text& name);
+// What the run and the checker say of a mount point of its own, which a
+// run writes in place, after the screen's name.
 std::string mount_point_note();
 
 // What the run and the checker say of a name on the kernel's file system

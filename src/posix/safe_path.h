@@ -19,11 +19,10 @@
 namespace linepik {
 
 enum class PathTrust {
-  // For a run as a user other than root, a link is followed only when it
-  // is that user's or root's, or when no user but root and that one can
-  // write its directory. A root run follows a link only when it is root's,
-  // of one link, in a directory of root's that no group or other user may
-  // write (sticky or not).
+  // A link is followed only where no other user could have placed it: in
+  // a directory no user but root and the one running may add names to
+  // (sticky or not), whoever owns the link. A root run further follows a
+  // link only when it is root's, of one link.
   links,
   // The same, and for a root run also: every directory on the way (for a
   // relative name the current directory and its ancestors too) is

@@ -15,6 +15,10 @@ bool sticky_forbids_replacing(const struct stat& directory, const struct stat& f
   return (directory.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && directory.st_uid != user;
 }
 
+std::string unchangeable(char attribute) {
+  return attribute == 'i' ? "immutable (chattr +i)" : "append-only (chattr +a)";
+}
+
 }  // namespace
 
 // Where the system lets any user hard-link any file
@@ -28,7 +32,23 @@ bool root_in_shared_directory(const struct stat& directory) {
   return running_as_root() && !only_root_may_add_names(directory);
 }
 
-ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bool mounted) {
+ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bool mounted, char directory_attribute,
+                       char file_attribute) {
+  if (file != nullptr && file_attribute != 0) {
+    return {ScreenWay::refuse,
+            "it is " + unchangeable(file_attribute) +
+                ", which a run can neither replace nor rewrite: chattr -" + file_attribute +
+                " it, or name another file for the screen",
+            true};
+  }
+  const std::string directory_kept =
+      directory_attribute == 0 ? std::string() : "its directory is " + unchangeable(directory_attribute);
+  if (file == nullptr && directory_attribute != 0) {
+    return {ScreenWay::refuse,
+            directory_kept + ", where a run can make no file, nor remove a temporary it made: chattr -" +
+                directory_attribute + " the directory, or name a screen in another",
+            true};
+  }
   if (file == nullptr) return {};
   const bool root_shared = root_in_shared_directory(directory);
   // A file of no link is on its way out, another run's screen renamed
@@ -36,7 +56,13 @@ ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bo
   // replaced as the plain screen it was.
   if (S_ISREG(file->st_mode) && !mounted &&
       (root_shared || (!has_several_names(*file) && !sticky_forbids_replacing(directory, *file)))) {
-    return {};
+    if (directory_attribute == 0) return {};
+    // No name there may be replaced: the file is rewritten instead.
+    if (!has_several_names(*file) || !root_shared) {
+      return {ScreenWay::in_place, "is written in place: " + directory_kept +
+                                       ", where no file can be replaced; a write that fails can leave the new "
+                                       "screen's start on the old one's rest"};
+    }
   }
   if (has_several_names(*file) && root_shared) {
     return {ScreenWay::refuse,

@@ -33,7 +33,13 @@ struct ScreenPlan {
 // root in a directory others may write, any regular file; what a rename
 // cannot replace (a mount point, a device, a FIFO, a file of several
 // names) is written in place, unless a rule refuses it.
-ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bool mounted);
+// `directory_attribute` and `file_attribute` are what
+// unchangeable_attribute gives of each: a file that no one may change is
+// refused, and so is a screen to be made or replaced whole in a directory
+// where no name may be added or removed, so that no temporary is left
+// there that the run cannot remove.
+ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bool mounted,
+                       char directory_attribute = 0, char file_attribute = 0);
 
 // Whether the run is root's and the screen's directory is one where
 // another user may add names: there a root run writes no regular file in
