@@ -601,7 +601,7 @@ std::unique_ptr<ScreenFile> open_kernel_link(const ScreenJob& job, std::string& 
   ScreenCalls& calls = job.calls;
   const int own = own_descriptor(path.directory.get(), path.leaf);
   if (own < 0) {
-    error = "it " + kernel_file_system_cause(path.directory.get());
+    error = kernel_file_system_cause(path.directory.get());
     return nullptr;
   }
   struct stat status {};

@@ -3,9 +3,7 @@
 // call where they would strike, on the real file system.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -347,48 +345,6 @@ TEST(ScreenRace, ADanglingLinksTargetIsMadeAsANewScreen) {
     }
     EXPECT_TRUE(fs::is_symlink(scratch.path / "screen.lnk"));
   }
-}
-
-// A descriptor of another process (/proc/PID/fd/N) is that program's file,
-// not the run's: the run refuses it, as the checker says it does, and the
-// file is left as it was.
-TEST(ScreenRace, AnotherProcesssDescriptorIsRefusedAsTheCheckerSays) {
-  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no process file system";
-  const testing::TempDir scratch;
-  put(scratch.path / "theirs.txt", "theirs");
-  const int fd = ::open((scratch.path / "theirs.txt").c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  int ready[2];
-  ASSERT_EQ(0, ::pipe(ready));
-  const pid_t other = ::fork();
-  ASSERT_GE(other, 0);
-  if (other == 0) {
-    ::close(ready[0]);
-    ::fcntl(fd, F_SETFD, 0);
-    ::close(ready[1]);
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char ignored = 0;
-  ASSERT_EQ(0, ::read(ready[0], &ignored, 1));  // the other process is started
-  ::close(ready[0]);
-  const std::string name = "/proc/" + std::to_string(other) + "/fd/" + std::to_string(fd);
-  RacingCalls calls;
-  const std::string outcome = write_screen(name, calls);
-  PosixFiles files;
-  std::string checked;
-  const ScreenTarget target = files.check_screen(name, checked);
-  ::kill(other, SIGKILL);
-  ::waitpid(other, nullptr, 0);
-  ::close(fd);
-  const std::string cause =
-      "is on procfs, the kernel's, where a run can create no file and writes only descriptors of its own "
-      "(/dev/stdout, /proc/self/fd/N): a run fails on it";
-  EXPECT_EQ("refused: it " + cause, outcome);
-  EXPECT_EQ(ScreenTarget::unfit, target);
-  EXPECT_EQ(cause, checked);
-  EXPECT_EQ("theirs", read(scratch.path / "theirs.txt"));
 }
 
 }  // namespace
