@@ -7,7 +7,7 @@
 set -euo pipefail
 arch=$1 package=$2 dir=$3
 work=$(mktemp -d)
-chmod a+rx "$work"  # apt downloads as its own user
+chmod a+rwx "$work"  # apt downloads as its own user, _apt
 trap 'rm -rf "$work"' EXIT
 if ! (cd "$work" && apt-get download -qq "$package:$arch" >/dev/null); then
   echo "$package:$arch could not be downloaded: dpkg --add-architecture $arch && apt-get update" >&2

@@ -202,7 +202,7 @@ bool write_fixed(Files& files, const FileToFix& file, Report& report) {
 
 FixOutcome fix_files(Files& files, const UnicodeData& unicode, const CheckOptions& options, Output& output) {
   Report report(output, options.directory);
-  const FixOptions rules{options.translit, options.from_cp1252};
+  const FixOptions rules{options.translit, options.from_cp1252, options.dry_run};
   auto as_fixed = std::make_unique<FixedFiles>(files);
   std::vector<FileToFix> to_fix;
   const auto take = [&](const Text& name) -> bool {

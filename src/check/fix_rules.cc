@@ -255,22 +255,52 @@ FixedText fix_text(std::string_view bytes, const FixOptions& options, const Unic
   FixedText fixed;
   fixed.form = source_form(bytes, options);
   Decoder decoder(bytes, fixed.form);
-  std::vector<SourceLine> lines;
+  // Each line converted as soon as it is read: the source is held once.
+  std::size_t number = 0;
+  const auto convert = [&](const SourceLine& source) {
+    ++number;
+    add_line_end(fixed.line_ends, source.end);
+    std::u32string composed;
+    const bool any_high = std::any_of(source.text.begin(), source.text.end(), [](char32_t c) { return c >= 0x80; });
+    if (fixed.form != SourceForm::cp437 && any_high) composed = unicode.composed(source.text);
+    std::string out;
+    for (const char32_t code : any_high && fixed.form != SourceForm::cp437 ? composed : source.text) {
+      if (const auto byte = cp437_byte(code)) {
+        out.push_back(static_cast<char>(*byte));
+        continue;
+      }
+      std::optional<std::string> nearest = nearest_form(code, unicode);
+      if (options.translit && nearest) {
+        out += *nearest;
+        fixed.replaced.push_back({number, code, *nearest});
+      } else {
+        fixed.missing.push_back({number, code, options.translit ? std::string() : nearest.value_or("")});
+      }
+    }
+    const std::string_view end_after = source.end.empty() ? "" : "CR LF";
+    const std::size_t start = fixed.bytes.size();
+    fixed.bytes += out;
+    if (!end_after.empty()) fixed.bytes += "\r\n";
+    const bool line_changed = std::string_view(fixed.bytes).substr(start) != source.bytes;
+    if (line_changed && options.list_changes) {
+      fixed.changes.push_back({number, source.text, std::move(out), source.end, end_after});
+    }
+  };
   // The source cut into lines at each CR LF, CR and LF.
   std::size_t line_start = decoder.at();
   SourceLine line;
   const auto end_line = [&](std::string_view end) {
     line.bytes = bytes.substr(line_start, decoder.at() - line_start);
     line.end = end;
-    add_line_end(fixed.line_ends, end);
-    lines.push_back(std::move(line));
-    line = {};
+    convert(line);
+    line.text.clear();
     line_start = decoder.at();
   };
   while (!decoder.done()) {
     const auto code = decoder.next(fixed.error);
     if (!code) {
-      fixed.error_line = lines.size() + 1;
+      fixed.error_line = number + 1;
+      fixed.bytes.clear();
       return fixed;
     }
     if (*code == U'\r') {
@@ -289,32 +319,6 @@ FixedText fix_text(std::string_view bytes, const FixOptions& options, const Unic
     }
   }
   if (!line.text.empty() || decoder.at() > line_start) end_line("");
-
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    const SourceLine& source = lines[k];
-    const std::size_t number = k + 1;
-    std::u32string text = source.text;
-    const bool any_high = std::any_of(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; });
-    if (fixed.form != SourceForm::cp437 && any_high) text = unicode.composed(text);
-    std::string out;
-    for (const char32_t code : text) {
-      if (const auto byte = cp437_byte(code)) {
-        out.push_back(static_cast<char>(*byte));
-        continue;
-      }
-      std::optional<std::string> nearest = nearest_form(code, unicode);
-      if (options.translit && nearest) {
-        out += *nearest;
-        fixed.replaced.push_back({number, code, *nearest});
-      } else {
-        fixed.missing.push_back({number, code, options.translit ? std::string() : nearest.value_or("")});
-      }
-    }
-    const std::string_view end_after = source.end.empty() ? "" : "CR LF";
-    const std::string written = out + (end_after.empty() ? "" : "\r\n");
-    if (written != source.bytes) fixed.changes.push_back({number, source.text, out, source.end, end_after});
-    fixed.bytes += written;
-  }
   if (!fixed.missing.empty()) fixed.bytes.clear();
   // A mark at the start that no line holds (UTF-8's, UTF-16's) is a change too.
   fixed.changed = fixed.missing.empty() && fixed.bytes != bytes;

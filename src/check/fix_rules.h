@@ -18,6 +18,7 @@ std::string_view source_form_name(SourceForm form);
 struct FixOptions {
   bool translit = false;     // each character code page 437 lacks as its nearest form
   bool from_cp1252 = false;  // a file of one byte a character is Windows-1252, not code page 437
+  bool list_changes = false; // each line that changes kept in FixedText::changes (--dry-run)
 };
 
 // A character code page 437 lacks, on its line (from 1).
@@ -52,7 +53,7 @@ struct FixedText {
   bool changed = false;   // whether `bytes` differ from the source's
   std::vector<MissingCharacter> missing;  // nothing is written while any is
   std::vector<Replacement> replaced;
-  std::vector<LineChange> changes;
+  std::vector<LineChange> changes;  // with FixOptions::list_changes
   // What makes the source unreadable in its form (half a UTF-16
   // character, a byte Windows-1252 leaves undefined), with its line; empty
   // where none.

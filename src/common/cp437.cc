@@ -1,6 +1,8 @@
 #include "common/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace linepik {
 namespace {
@@ -34,10 +36,16 @@ char32_t cp437_character(unsigned char byte) { return byte < 0x80 ? byte : upper
 
 std::optional<unsigned char> cp437_byte(char32_t code) {
   if (code < 0x80) return static_cast<unsigned char>(code);
-  for (std::size_t k = 0; k < upper_half.size(); ++k) {
-    if (upper_half[k] == code) return static_cast<unsigned char>(0x80 + k);
-  }
-  return std::nullopt;
+  // The upper half by character, made once from the same table.
+  static const auto by_character = [] {
+    std::array<std::pair<char32_t, unsigned char>, upper_half.size()> pairs{};
+    for (std::size_t k = 0; k < upper_half.size(); ++k) pairs[k] = {upper_half[k], static_cast<unsigned char>(0x80 + k)};
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+  }();
+  const auto found = std::lower_bound(by_character.begin(), by_character.end(), std::pair<char32_t, unsigned char>{code, 0});
+  if (found == by_character.end() || found->first != code) return std::nullopt;
+  return found->second;
 }
 
 std::u16string cp437_to_utf16(std::string_view text) {

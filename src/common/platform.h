@@ -161,13 +161,13 @@ class Files {
   // then put in place under `name`. False, with `error`, when refused, or
   // where the file system gives a file no second name.
   virtual bool add_name(const Text& name, const Text& kept, std::string& error) {
-    (void)name;
-    (void)kept;
+    static_cast<void>(name);
+    static_cast<void>(kept);
     error = "no second name can be given to a file here";
     return false;
   }
   // Takes away a name add_name made, when what it was made for failed.
-  virtual void remove_name(const Text& kept) { (void)kept; }
+  virtual void remove_name(const Text& kept) { static_cast<void>(kept); }
 };
 
 struct TimeOfDay {
