@@ -85,6 +85,9 @@ TEST(CheckProgram, ScreensARunCannotKeep) {
 // to read at all, is told apart as well: see the run's unit tests.)
 TEST(CheckProgram, AScreenOverWhatARunReadsIsRefusedByBoth) {
   const std::string data = "one\r\n";
+  std::string long_name;
+  while (long_name.size() <= 4096) long_name += "./";
+  long_name += "LINEPIK.CFG";
   const std::string advice =
       ": a screen written there would replace it, and every later run would fail; name another file for the screen";
   const struct {
@@ -99,6 +102,10 @@ TEST(CheckProgram, AScreenOverWhatARunReadsIsRefusedByBoth) {
       {"a link to LINEPIK.CFG", "cfg.lnk", "", "value 3 (ANSI screen file) cfg.lnk leads to LINEPIK.CFG, "
                                                      "which holds the values" + advice, 3},
       {"the screen named like the other", "SAME", "SAME", "", 0},
+      // Longer than any name the system's own lookup takes: decided on the
+      // walk's own result all the same.
+      {"LINEPIK.CFG by a name over 4,096 bytes", long_name, "",
+       "value 3 (ANSI screen file) " + long_name + " leads to LINEPIK.CFG, which holds the values" + advice, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

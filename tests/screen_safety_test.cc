@@ -555,6 +555,8 @@ TEST_F(AsRoot, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
       {"a user, root's link", user, 0, 01777, users_shared_directory},
       {"a user, another user's link", user, other_user, 01777, users_shared_directory},
       {"a user, its own link in root's own directory", user, user, 0755, ""},
+      // Another member of the group could have renamed it there.
+      {"a user, its own link in a directory of root's group", user, user, 0775, users_shared_directory},
       {"a user, another user's link in root's own directory", user, other_user, 0755, ""},
       {"a user, another user's link in a directory of root's group", user, other_user, 0775, users_shared_directory},
   };
@@ -569,6 +571,16 @@ TEST_F(AsRoot, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
     fs::create_symlink("target.ans", dir.path / "link.ans");
     ASSERT_EQ(0, ::lchown((dir.path / "link.ans").c_str(), c.link_owner, c.link_owner));
     const ProgramRun run = c.runner == 0 ? run_linepik(dir.path) : run_linepik_as(dir.path, c.runner, c.runner);
+    // The checker, as the same user, says what the run does.
+    const ProgramRun check = run_linepik_check(dir.path, {}, [&] {
+      if (c.runner != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(c.runner) != 0 || ::setuid(c.runner) != 0)) {
+        ::_exit(125);
+      }
+    });
+    ASSERT_NE(125, check.status) << "the checker could not be started as the user";
+    const std::string refused = "value 3 (ANSI screen file) link.ans cannot be written: " + c.refusal + "; a run fails there";
+    EXPECT_EQ(!c.refusal.empty(), check.err.find(refused) != std::string::npos) << check.err;
+    EXPECT_EQ(c.refusal.empty(), check.err.find("link.ans cannot be written") == std::string::npos) << check.err;
     EXPECT_EQ(c.refusal.empty() ? 0 : 1, run.status);
     if (c.refusal.empty()) {
       EXPECT_EQ(plain_banner + ansi_finished, run.out);
