@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
+#include <atomic>
 #include <vector>
 #endif
 #if defined(__linux__)
@@ -64,6 +65,10 @@ bool fetched(Fetch fetch, std::vector<char>& into) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const ssize_t size = fetch(nullptr, 0);
     if (size < 0) return false;
+    if (size == 0) {  // nothing to fetch: an empty list, an empty value
+      into.clear();
+      return true;
+    }
     into.resize(static_cast<std::size_t>(size));
     const ssize_t got = fetch(into.data(), into.size());
     if (got >= 0) {
@@ -145,14 +150,40 @@ bool keep_extended_attributes(ScreenCalls& calls, int from, int to, KeptAttribut
   return true;
 }
 
+namespace {
+
+// Set once a descriptor only held (O_PATH) was refused the calls of its
+// own (EBADF), as this kernel refuses them: later calls go by the name
+// under /proc/self/fd first, which stands for any descriptor, and by the
+// descriptor only where there is no such name (no /proc).
+std::atomic<bool> by_name_first{false};
+
+// `by_descriptor` and `by_path` are the call of a descriptor and of a name.
+template <typename ByDescriptor, typename ByPath>
+ssize_t attribute_call(int fd, ByDescriptor by_descriptor, ByPath by_path) {
+  if (by_name_first.load(std::memory_order_relaxed)) {
+    const ssize_t got = by_path(by_name(fd).c_str());
+    if (got >= 0 || errno != ENOENT) return got;
+    return by_descriptor();
+  }
+  const ssize_t got = by_descriptor();
+  if (got >= 0 || errno != EBADF) return got;
+  by_name_first.store(true, std::memory_order_relaxed);
+  return by_path(by_name(fd).c_str());
+}
+
+}  // namespace
+
 ssize_t ScreenCalls::list_attributes(int fd, char* names, std::size_t size) {
-  const ssize_t got = ::flistxattr(fd, names, size);
-  return got < 0 && errno == EBADF ? ::listxattr(by_name(fd).c_str(), names, size) : got;
+  return attribute_call(
+      fd, [&] { return ::flistxattr(fd, names, size); },
+      [&](const char* path) { return ::listxattr(path, names, size); });
 }
 
 ssize_t ScreenCalls::get_attribute(int fd, const char* name, void* value, std::size_t size) {
-  const ssize_t got = ::fgetxattr(fd, name, value, size);
-  return got < 0 && errno == EBADF ? ::getxattr(by_name(fd).c_str(), name, value, size) : got;
+  return attribute_call(
+      fd, [&] { return ::fgetxattr(fd, name, value, size); },
+      [&](const char* path) { return ::getxattr(path, name, value, size); });
 }
 
 int ScreenCalls::set_attribute(int fd, const char* name, const void* value, std::size_t size) {

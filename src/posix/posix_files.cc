@@ -21,9 +21,11 @@ std::unique_ptr<InputFile> PosixFiles::open_for_reading(const Text& name, std::s
 std::optional<FileIdentity> PosixFiles::identity_of(const Text& name) {
   std::string error;
   const auto path = walk_path(name, PathTrust::links, error);
+  if (!path) return std::nullopt;
+  // The walk's own look at the name, where it ended on one.
+  if (path->leaf_status) return file_identity(*path->leaf_status);
   struct stat status {};
-  if (!path || ::fstatat(path->directory.get(), path->leaf.c_str(), &status,
-                         path->kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(path->directory.get(), path->leaf.c_str(), &status, path->kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
     return std::nullopt;
   }
   return file_identity(status);

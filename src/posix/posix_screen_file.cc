@@ -448,7 +448,7 @@ class ReplacingScreen final : public ScreenFile {
     }
     if (!hold(fd.get(), held, wait_, calls_, error) || over_input(held, inputs_, error)) return false;
     const bool mounted = calls_.is_mount_root(fd.get(), "", directory_status_) || !tells_every_mount_root;
-    const ScreenPlan plan = plan_screen(directory_status_, &held, mounted);
+    const ScreenPlan plan = plan_screen(directory_status_, &held, mounted, ::geteuid());
     if (plan.way == ScreenWay::refuse) {
       error = plan.said;
       return false;
@@ -639,7 +639,9 @@ std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, 
   const WalkedPath& path = job.path;
   ScreenCalls& calls = job.calls;
   const int directory = path.directory.get();
-  const bool root_shared = root_in_shared_directory(path.directory_status);
+  // Asked once a screen: the plans and the rule of a shared directory.
+  const uid_t user = ::geteuid();
+  const bool root_shared = root_in_shared_directory(path.directory_status, user);
   bool directory_refused = false;
   // What the file system lets no one change is asked as the rest is: no
   // temporary is made that the run could not remove.
@@ -652,7 +654,7 @@ std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, 
     }
     // A new name, a missing target of a link included, is made as every
     // new screen is: whole, then renamed onto the name.
-    const ScreenPlan plan = plan_screen(path.directory_status, nullptr, false, directory_attribute);
+    const ScreenPlan plan = plan_screen(path.directory_status, nullptr, false, user, directory_attribute);
     if (plan.way == ScreenWay::refuse) {
       error = plan.said;
       return nullptr;
@@ -662,7 +664,8 @@ std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, 
   if (over_input(status, job.inputs, error)) return nullptr;
   const bool mounted_name = calls.is_mount_root(directory, path.leaf.c_str(), path.directory_status);
   const char file_attribute = unchangeable_attribute(directory, path.leaf.c_str());
-  const ScreenPlan looked = plan_screen(path.directory_status, &status, mounted_name, directory_attribute, file_attribute);
+  const ScreenPlan looked =
+      plan_screen(path.directory_status, &status, mounted_name, user, directory_attribute, file_attribute);
   if (file_attribute != 0) {
     error = looked.said;
     return nullptr;
@@ -690,7 +693,8 @@ std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, 
   // look at the name saw.
   const bool mounted = calls.is_mount_root(fd.get(), "", path.directory_status);
   const ScreenPlan plan =
-      plan_screen(path.directory_status, &held, mounted, directory_attribute, unchangeable_attribute(fd.get(), ""));
+      plan_screen(path.directory_status, &held, mounted, user, directory_attribute,
+                  unchangeable_attribute(fd.get(), ""));
   if (!directory_refused && plan.way == ScreenWay::replace) {
     OldFile old{Descriptor(calls.duplicate(fd.get())), held};
     if (old.held.get() < 0) {
@@ -838,7 +842,8 @@ bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule
   const char file_attribute =
       there && !path->kernel_link ? unchangeable_attribute(directory, path->leaf.c_str()) : char{0};
   const ScreenPlan plan =
-      plan_screen(path->directory_status, there ? &status : nullptr, mounted, directory_attribute, file_attribute);
+      plan_screen(path->directory_status, there ? &status : nullptr, mounted, ::geteuid(), directory_attribute,
+                  file_attribute);
   if (plan.way == ScreenWay::refuse) {
     error = plan.said;
     if (by_rule != nullptr) *by_rule = plan.by_rule;

@@ -289,6 +289,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
       continue;
     } else if (last) {
       path.leaf = part;
+      path.leaf_status = status;
       return path;
     }
     Descriptor next(open_directory(directory, part.c_str(), S_ISLNK(status.st_mode)));

@@ -55,6 +55,9 @@ struct WalkedPath {
   // no path, and only the kernel's own resolution opens what it stands for.
   bool kernel_link = false;
   bool checks_owners = false;    // a root run walking PathTrust::root_owned
+  // What the walk saw under `leaf`, itself no link, when it saw it (the
+  // name may lead to another file by now); none for a missing name.
+  std::optional<struct stat> leaf_status;
 };
 
 // The walk of `name`; nullopt, with the cause in `error`, when a link is

@@ -1,7 +1,5 @@
 #include "posix/screen_plan.h"
 
-#include <unistd.h>
-
 #include "posix/posix_screen_file.h"
 #include "posix/trust.h"
 
@@ -10,8 +8,7 @@ namespace {
 
 // In a sticky directory (/tmp) only root and the owners of the file or of
 // the directory may rename over a file; anyone else rewrites it in place.
-bool sticky_forbids_replacing(const struct stat& directory, const struct stat& file) {
-  const uid_t user = ::geteuid();
+bool sticky_forbids_replacing(const struct stat& directory, const struct stat& file, uid_t user) {
   return (directory.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && directory.st_uid != user;
 }
 
@@ -28,12 +25,12 @@ std::string unchangeable(char attribute) {
 // to. This is the directory the walk ended in; every directory that held
 // a link on the way was one where no other user adds names, or the walk
 // would have refused the link.
-bool root_in_shared_directory(const struct stat& directory) {
-  return running_as_root() && !only_root_may_add_names(directory);
+bool root_in_shared_directory(const struct stat& directory, uid_t user) {
+  return user == 0 && !only_root_may_add_names(directory);
 }
 
-ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bool mounted, char directory_attribute,
-                       char file_attribute) {
+ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bool mounted, uid_t user,
+                       char directory_attribute, char file_attribute) {
   if (file != nullptr && file_attribute != 0) {
     return {ScreenWay::refuse,
             "it is " + unchangeable(file_attribute) +
@@ -50,12 +47,12 @@ ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bo
             true};
   }
   if (file == nullptr) return {};
-  const bool root_shared = root_in_shared_directory(directory);
+  const bool root_shared = root_in_shared_directory(directory, user);
   // A file of no link is on its way out, another run's screen renamed
   // over it since the name led to it: never one of several names, it is
   // replaced as the plain screen it was.
   if (S_ISREG(file->st_mode) && !mounted &&
-      (root_shared || (!has_several_names(*file) && !sticky_forbids_replacing(directory, *file)))) {
+      (root_shared || (!has_several_names(*file) && !sticky_forbids_replacing(directory, *file, user)))) {
     if (directory_attribute == 0) return {};
     // No name there may be replaced: the file is rewritten instead.
     if (!has_several_names(*file) || !root_shared) {

@@ -7,6 +7,7 @@
 // asks it of the same walk's look.
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -38,12 +39,13 @@ struct ScreenPlan {
 // refused, and so is a screen to be made or replaced whole in a directory
 // where no name may be added or removed, so that no temporary is left
 // there that the run cannot remove.
-ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bool mounted,
+// `user` is the one running (geteuid).
+ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bool mounted, uid_t user,
                        char directory_attribute = 0, char file_attribute = 0);
 
 // Whether the run is root's and the screen's directory is one where
 // another user may add names: there a root run writes no regular file in
 // place, and refuses anything else of several names.
-bool root_in_shared_directory(const struct stat& directory);
+bool root_in_shared_directory(const struct stat& directory, uid_t user);
 
 }  // namespace linepik
