@@ -165,18 +165,6 @@ class Decoder {
   std::size_t at_ = 0;
 };
 
-void add_line_end(std::string& ends, std::string_view end) {
-  if (end.empty()) return;
-  const std::string word(end);
-  // Each kind once, in the order met: "LF and CR LF".
-  for (std::size_t at = 0; (at = ends.find(word, at)) != std::string::npos; at += word.size()) {
-    const bool starts = at == 0 || ends.compare(at - 5, 5, " and ") == 0;
-    const bool ends_there = at + word.size() == ends.size() || ends.compare(at + word.size(), 5, " and ") == 0;
-    if (starts && ends_there) return;
-  }
-  ends += (ends.empty() ? "" : " and ") + word;
-}
-
 }  // namespace
 
 std::string_view source_form_name(SourceForm form) {
@@ -257,9 +245,12 @@ FixedText fix_text(std::string_view bytes, const FixOptions& options, const Unic
   Decoder decoder(bytes, fixed.form);
   // Each line converted as soon as it is read: the source is held once.
   std::size_t number = 0;
+  std::vector<std::string_view> ends;  // each kind of line end once, in the order met
   const auto convert = [&](const SourceLine& source) {
     ++number;
-    add_line_end(fixed.line_ends, source.end);
+    if (!source.end.empty() && std::find(ends.begin(), ends.end(), source.end) == ends.end()) {
+      ends.push_back(source.end);
+    }
     std::u32string composed;
     const bool any_high = std::any_of(source.text.begin(), source.text.end(), [](char32_t c) { return c >= 0x80; });
     if (fixed.form != SourceForm::cp437 && any_high) composed = unicode.composed(source.text);
@@ -319,6 +310,7 @@ FixedText fix_text(std::string_view bytes, const FixOptions& options, const Unic
     }
   }
   if (!line.text.empty() || decoder.at() > line_start) end_line("");
+  for (const std::string_view end : ends) fixed.line_ends += (fixed.line_ends.empty() ? "" : " and ") + std::string(end);
   if (!fixed.missing.empty()) fixed.bytes.clear();
   // A mark at the start that no line holds (UTF-8's, UTF-16's) is a change too.
   fixed.changed = fixed.missing.empty() && fixed.bytes != bytes;

@@ -11,6 +11,7 @@ namespace {
 TEST(FixRules, WritesTheBytesOfEachCase) { expect_fix_cases(WindowsUnicode()); }
 TEST(FixRules, GivesTheNearestForms) { expect_nearest_forms(WindowsUnicode()); }
 TEST(FixRules, EveryCharacterOfTheTableRoundTrips) { expect_round_trip(WindowsUnicode()); }
+TEST(FixRules, AnyBytesGiveCrLfLinesThatASecondFixLeaves) { expect_fix_properties(WindowsUnicode()); }
 
 }  // namespace
 }  // namespace linepik::testing

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,10 @@ inline void expect_fix_cases(const UnicodeData& unicode) {
       EXPECT_FALSE(fixed.changed);
     }
   }
+  // The source's line ends as the report names them, each kind once.
+  EXPECT_EQ("LF and CR and CR LF", fix_text("a\nb\rc\r\nd\n\r", {}, unicode).line_ends);
+  EXPECT_EQ("CR LF and LF", fix_text("a\r\nb\n", {}, unicode).line_ends);
+  EXPECT_EQ("", fix_text("a", {}, unicode).line_ends);
 }
 
 // Characters and what --translit writes for each; none for one that has
@@ -135,6 +140,46 @@ inline void expect_round_trip(const UnicodeData& unicode) {
     every_byte += b;
   }
   EXPECT_EQ(fix_text("\xFF\xFE" + utf16le(every), {}, unicode).bytes, every_byte);
+}
+
+// Whatever the bytes, in every form: what is written is code page 437
+// with nothing but CR LF for a line end, every line of the source kept, and
+// a second --fix changes nothing. Random files, mostly of the bytes that
+// make the forms and their line ends, from a fixed seed.
+inline void expect_fix_properties(const UnicodeData& unicode) {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const std::string pieces[] = {"\r", "\n", "\r\n", "a", " ", "\0", "\x1a", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF",
+                                "\xC3\xA9", "\xE2\x80\x94", "\xF0\x9F\x98\x80", "\xC5\x81", "e\xCC\x81", "\x81",
+                                "\x93", "\xD8\x3D", "\xDE\x00", "\x00\xD8"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string input;
+    const std::size_t length = next() % 24;
+    for (std::size_t k = 0; k < length; ++k) {
+      input += next() % 4 == 0 ? std::string(1, static_cast<char>(next())) : pieces[next() % std::size(pieces)];
+    }
+    const FixOptions options{next() % 2 == 0, next() % 2 == 0};
+    const FixedText fixed = fix_text(input, options, unicode);
+    if (!fixed.error.empty() || !fixed.missing.empty()) {
+      ASSERT_EQ("", fixed.bytes) << ::testing::PrintToString(input);
+      continue;
+    }
+    const std::string& out = fixed.bytes;
+    for (std::size_t at = 0; at < out.size(); ++at) {
+      const bool lone_cr = out[at] == '\r' && (at + 1 == out.size() || out[at + 1] != '\n');
+      const bool lone_lf = out[at] == '\n' && (at == 0 || out[at - 1] != '\r');
+      ASSERT_FALSE(lone_cr || lone_lf) << ::testing::PrintToString(input) << " gave " << ::testing::PrintToString(out);
+    }
+    FixOptions second = options;
+    second.from_cp1252 = false;
+    const FixedText again = fix_text(out, second, unicode);
+    ASSERT_FALSE(again.changed) << ::testing::PrintToString(input) << " gave " << ::testing::PrintToString(out);
+  }
 }
 
 }  // namespace linepik::testing
