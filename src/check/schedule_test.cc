@@ -97,6 +97,11 @@ TEST(ShellCommand, TheRunAndWhatComesBeforeIt) {
   EXPECT_FALSE(reading.runs[0].delay);
   EXPECT_EQ("null", reading.runs[0].err);
 
+  // A wait longer than a day is a wait all the same.
+  reading = read_shell_command("sleep 1.5d && linepik");
+  ASSERT_EQ(1u, reading.runs.size()) << reading.not_followed;
+  EXPECT_EQ(12'960'000, reading.runs[0].fixed_wait);
+
   reading = read_shell_command("(cd /a) && sleep $((RANDOM % 540)) && linepik 2>>log");
   ASSERT_EQ(1u, reading.runs.size());
   EXPECT_FALSE(reading.runs[0].folder) << "a subshell's cd stays there";

@@ -27,6 +27,7 @@
 #include "posix/linux_calls.h"
 #include "posix/posix_files.h"
 #include "posix/posix_screen_file.h"
+#include "posix/stale_temporaries.h"
 #include "support/temp_dir.h"
 
 namespace linepik {
@@ -643,6 +644,20 @@ struct NamedFromTheStart final : SkewedStamps<> {
 // temporary for a killed run's, and leaves none of a killed run's; so for
 // those a read of the directory finds, and for what is under the screen's
 // own temporary name.
+// A killed run's temporary is one last written an hour or more before the
+// run's own was made: at an hour it goes, a second short of it stays.
+TEST(StaleTemporary, IsAnHourOlderOrMore) {
+  const testing::TempDir dir;
+  dir.write("temporary", "t");
+  struct stat made {};
+  ASSERT_EQ(0, ::stat((dir.path / "temporary").c_str(), &made));
+  struct stat found = made;
+  found.st_mtime = made.st_mtime - 3600;
+  EXPECT_TRUE(is_stale_temporary(made, found));
+  found.st_mtime = made.st_mtime - 3599;
+  EXPECT_FALSE(is_stale_temporary(made, found));
+}
+
 TEST_F(PosixScreenFile, TemporariesAreAgedByTheFileSystemsClock) {
   const struct {
     const char* name;
