@@ -71,15 +71,15 @@ ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
   }
   error.clear();
   struct stat status {};
-  bool by_rule = false;
+  bool refused_by_trust = false;
   std::string note;
-  if (!screen_could_be_written(name, error, &by_rule, &note)) {
+  if (!screen_could_be_written(name, error, &refused_by_trust, &note)) {
     // A directory is no place for a screen, whoever may write it.
     if (::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
       error = "is a directory";
       return ScreenTarget::unfit;
     }
-    return by_rule ? ScreenTarget::untrusted : ScreenTarget::refused;
+    return refused_by_trust ? ScreenTarget::untrusted : ScreenTarget::refused;
   }
   if (::stat(name.c_str(), &status) != 0) return ScreenTarget::file;  // not there yet
   struct stat full {};

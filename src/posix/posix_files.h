@@ -25,8 +25,8 @@ class PosixFiles final : public Files {
  private:
   // A run looks at a directory it meets twice only once: see walk_path
   // and create_screen_file.
-  SeenDirectories trusted_directories_;
-  SeenDirectories swept_directories_;
+  DirectorySet trusted_directories_;
+  DirectorySet swept_directories_;
   ScreenCalls system_calls_;
   ScreenCalls& calls_;
   std::vector<FileIdentity> inputs_;

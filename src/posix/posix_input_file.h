@@ -12,7 +12,7 @@ namespace linepik {
 
 // A regular file opened for reading; null, with the system's reason in
 // `error`, for anything else. `trusted`: see walk_path.
-std::unique_ptr<InputFile> open_input_file(const Text& name, SeenDirectories& trusted, std::string& error);
+std::unique_ptr<InputFile> open_input_file(const Text& name, DirectorySet& trusted, std::string& error);
 
 // The device and inode of a file's status.
 FileIdentity file_identity(const struct stat& status);

@@ -192,7 +192,7 @@ class InPlaceScreen final : public ScreenFile {
 
 // The status of the file held open, a regular file's taken under its lock:
 // what is decided on it holds until the file is written.
-bool hold(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::string& error);
+bool lock_and_look(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::string& error);
 
 // Whether `file` is one the run read (LINEPIK.CFG, the data file), which
 // no screen may take the place of; the cause in `error`.
@@ -212,14 +212,14 @@ struct OldFile {
 };
 
 // The old file under `name`, just looked at as `looked`, held; false with
-// `again` set when the name led to another file by then.
+// `look_again` set when the name led to another file by then.
 bool hold_old_file(ScreenCalls& calls, int directory, const char* name, const struct stat& looked, OldFile& old,
-                   bool& again, std::string& error) {
+                   bool& look_again, std::string& error) {
   old.status = looked;
   old.held = Descriptor(hold_file(calls, directory, name));
   if (old.held.get() < 0) {
     if (errno == ENOTSUP) return true;
-    again = errno == ENOENT;
+    look_again = errno == ENOENT;
     error = system_reason();
     return false;
   }
@@ -229,7 +229,7 @@ bool hold_old_file(ScreenCalls& calls, int directory, const char* name, const st
     return false;
   }
   if (status.st_dev != looked.st_dev || status.st_ino != looked.st_ino) {
-    again = true;
+    look_again = true;
     return false;
   }
   return true;
@@ -287,7 +287,8 @@ constexpr int own_name_tries = 3;
 // and a run that fails or is killed leaves the old screen as it was.
 // Both names are in the directory that the screen's name was walked to.
 // A name that is a mount point of its own, which a rename cannot replace
-// (EBUSY), is written in place instead, from the bytes kept here.
+// (EBUSY), is written in place instead, from the copy of its bytes the
+// screen holds.
 //
 // Where the file system has files of no name, the temporary is one: it is
 // named only once it is whole and synced, under the screen's own
@@ -323,7 +324,7 @@ class ReplacingScreen final : public ScreenFile {
   // The temporary just made, under the name `temporary`, or of no name
   // when that is empty: from here on the screen removes it, and nothing
   // here can throw.
-  void own(int fd, std::string&& temporary) noexcept {
+  void take_temporary(int fd, std::string&& temporary) noexcept {
     fd_ = Descriptor(fd);
     temporary_ = std::move(temporary);
     named_ = !temporary_.empty();
@@ -350,8 +351,8 @@ class ReplacingScreen final : public ScreenFile {
       return false;
     }
     int renamed = calls_.rename(directory_.get(), temporary_.c_str(), name_.c_str());
-    for (int again = 0; renamed != 0 && errno == ENOENT && unnamed && fd_.get() >= 0 && again < own_name_tries;
-         ++again) {
+    for (int renamings = 0; renamed != 0 && errno == ENOENT && unnamed && fd_.get() >= 0 && renamings < own_name_tries;
+         ++renamings) {
       named_ = false;
       if (!give_name(error, false)) return false;
       renamed = calls_.rename(directory_.get(), temporary_.c_str(), name_.c_str());
@@ -446,7 +447,7 @@ class ReplacingScreen final : public ScreenFile {
       error = system_reason();
       return false;
     }
-    if (!hold(fd.get(), held, wait_, calls_, error) || over_input(held, inputs_, error)) return false;
+    if (!lock_and_look(fd.get(), held, wait_, calls_, error) || over_input(held, inputs_, error)) return false;
     const bool mounted = calls_.is_mount_root(fd.get(), "", directory_status_) || !tells_every_mount_root;
     const ScreenPlan plan = plan_screen(directory_status_, &held, mounted, ::geteuid());
     if (plan.way == ScreenWay::refuse) {
@@ -492,7 +493,7 @@ bool no_unnamed_files(int cause) { return cause == EOPNOTSUPP || cause == ENOTSU
 // place of, and the calls and wait it makes.
 struct ScreenJob {
   const WalkedPath& path;
-  SeenDirectories& swept;
+  DirectorySet& swept;
   const std::vector<FileIdentity>& inputs;
   HolderWait& wait;
   ScreenCalls& calls;
@@ -525,7 +526,7 @@ std::unique_ptr<ScreenFile> replace_screen(const ScreenJob& job, OldFile* old, s
     error = system_reason();
     return nullptr;
   }
-  screen->own(fd, std::move(temporary));
+  screen->take_temporary(fd, std::move(temporary));
   if (named && !job.swept.contains(job.path.directory_status)) {
     job.swept.add(job.path.directory_status);
     remove_stale_temporaries(screen->directory(), fd, calls);
@@ -567,7 +568,7 @@ Descriptor open_for_writing(ScreenCalls& calls, const WalkedPath& path, std::str
   return fd;
 }
 
-bool hold(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::string& error) {
+bool lock_and_look(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::string& error) {
   // The kind of file alone, which nothing can change of a file held open.
   struct stat kind {};
   if (::fstat(fd, &kind) != 0) {
@@ -582,7 +583,7 @@ bool hold(int fd, struct stat& held, HolderWait& wait, ScreenCalls& calls, std::
   return true;
 }
 
-// `fd`, held and locked by hold(), written in place.
+// `fd`, locked and looked at by lock_and_look(), written in place.
 std::unique_ptr<ScreenFile> write_in_place(Descriptor& fd, const struct stat& held, std::string note,
                                            const HolderWait& wait, ScreenCalls& calls) {
   return std::make_unique<InPlaceScreen>(std::move(fd), S_ISREG(held.st_mode), std::move(note), wait, calls);
@@ -620,7 +621,8 @@ std::unique_ptr<ScreenFile> open_kernel_link(const ScreenJob& job, std::string& 
     return std::make_unique<InPlaceScreen>(std::move(stream), false, std::string(), job.wait, calls);
   }
   Descriptor fd = open_for_writing(calls, path, error);
-  if (fd.get() < 0 || !hold(fd.get(), status, job.wait, calls, error) || over_input(status, job.inputs, error)) {
+  if (fd.get() < 0 || !lock_and_look(fd.get(), status, job.wait, calls, error) ||
+      over_input(status, job.inputs, error)) {
     return nullptr;
   }
   return write_in_place(fd, status, std::string(), job.wait, calls);
@@ -632,16 +634,16 @@ std::unique_ptr<ScreenFile> open_kernel_link(const ScreenJob& job, std::string& 
 constexpr int most_looks = 10;
 
 // One look at the name and the screen it calls for, as plan_screen decides
-// on the file looked at, then on the file held open. `again` tells that
+// on the file looked at, then on the file held open. `look_again` tells that
 // the file held was no longer the one looked at, or had no link left:
 // nothing was written, and the name is to be looked at anew.
-std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, bool& again) {
+std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::string& error, bool& look_again) {
   const WalkedPath& path = job.path;
   ScreenCalls& calls = job.calls;
   const int directory = path.directory.get();
   // Asked once a screen: the plans and the rule of a shared directory.
   const uid_t user = ::geteuid();
-  const bool root_shared = root_in_shared_directory(path.directory_status, user);
+  const bool root_in_shared = root_in_shared_directory(path.directory_status, user);
   bool directory_refused = false;
   // What the file system lets no one change is asked as the rest is: no
   // temporary is made that the run could not remove.
@@ -677,16 +679,16 @@ std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, 
       return nullptr;
     }
     OldFile old;
-    if (!hold_old_file(calls, directory, path.leaf.c_str(), status, old, again, error)) return nullptr;
+    if (!hold_old_file(calls, directory, path.leaf.c_str(), status, old, look_again, error)) return nullptr;
     auto screen = replace_screen(job, &old, error, directory_refused);
     // In a directory the user may not write, a file the user may write is
     // still rewritten, in place; not by root in a shared directory.
-    if (screen || !directory_refused || root_shared) return screen;
+    if (screen || !directory_refused || root_in_shared) return screen;
     error.clear();
   }
   Descriptor fd = open_for_writing(calls, path, error);
   struct stat held {};
-  if (fd.get() < 0 || !hold(fd.get(), held, job.wait, calls, error) || over_input(held, job.inputs, error)) {
+  if (fd.get() < 0 || !lock_and_look(fd.get(), held, job.wait, calls, error) || over_input(held, job.inputs, error)) {
     return nullptr;
   }
   // Written in place only as the file held open calls for, whatever the
@@ -702,11 +704,11 @@ std::unique_ptr<ScreenFile> screen_at(const ScreenJob& job, std::string& error, 
       return nullptr;
     }
     auto screen = replace_screen(job, &old, error, directory_refused);
-    if (screen || !directory_refused || root_shared) return screen;
+    if (screen || !directory_refused || root_in_shared) return screen;
     error.clear();
   }
   if (held.st_nlink == 0) {
-    again = true;
+    look_again = true;
     return nullptr;
   }
   if (plan.way == ScreenWay::refuse) {
@@ -801,7 +803,7 @@ std::string ScreenCalls::temporary_leaf() { return new_temporary_leaf(static_cas
 // file whose directory the user may not write. The old file is only looked at, never opened for writing,
 // unless it is written in place: an open for writing would break another
 // program's read lease on it.
-std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories& swept, std::string& error,
+std::unique_ptr<ScreenFile> create_screen_file(const Text& name, DirectorySet& swept, std::string& error,
                                                ScreenCalls& calls, const std::vector<FileIdentity>& inputs) {
   HolderWait wait(calls);
   const auto path = walk_path(name, PathTrust::links, error);
@@ -810,10 +812,10 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories
   // The process's own descriptors (/dev/stdout, /proc/self/fd/N).
   if (path->kernel_link) return open_kernel_link(job, error);
   for (int look = 0; look < most_looks; ++look) {
-    bool again = false;
+    bool look_again = false;
     error.clear();
-    auto screen = screen_at(job, error, again);
-    if (!again) return screen;
+    auto screen = screen_from_one_look(job, error, look_again);
+    if (!look_again) return screen;
   }
   error = "it was replaced " + std::to_string(most_looks) + " times while it was being opened";
   return nullptr;
@@ -821,8 +823,8 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories
 
 // The walk create_screen takes, links followed only as it follows them,
 // but only looked at: nothing is opened for writing or created.
-bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule, std::string* note) {
-  const auto path = walk_path(name, PathTrust::links, error, nullptr, by_rule);
+bool screen_could_be_written(const Text& name, std::string& error, bool* refused_by_trust, std::string* note) {
+  const auto path = walk_path(name, PathTrust::links, error, nullptr, refused_by_trust);
   if (!path) return false;
   const int directory = path->directory.get();
   const char directory_attribute = path->kernel_link ? char{0} : unchangeable_attribute(directory, "");
@@ -846,7 +848,7 @@ bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule
                   file_attribute);
   if (plan.way == ScreenWay::refuse) {
     error = plan.said;
-    if (by_rule != nullptr) *by_rule = plan.by_rule;
+    if (refused_by_trust != nullptr) *refused_by_trust = plan.refused_by_trust;
     return false;
   }
   if (note != nullptr && plan.way == ScreenWay::in_place) *note = plan.said;

@@ -91,17 +91,17 @@ class ScreenCalls {
 // The screen keeps `calls` until it goes. It is refused where the walk
 // reaches one of `inputs` (the files the run read), as the file there is
 // looked at, held, and looked at again just before the rename.
-std::unique_ptr<ScreenFile> create_screen_file(const Text& name, SeenDirectories& swept, std::string& error,
+std::unique_ptr<ScreenFile> create_screen_file(const Text& name, DirectorySet& swept, std::string& error,
                                                ScreenCalls& calls, const std::vector<FileIdentity>& inputs = {});
 
 // Whether create_screen_file could write `name` now, asked without
 // creating or opening anything for writing; false, with `error`, if not.
-// `by_rule`, when given, is set when a rule of trust refuses it (a link
+// `refused_by_trust`, when given, is set when a rule of trust refuses it (a link
 // that may not be followed, what a root run writes through no name of).
 // `note`, when given, is set to what a run would say of a screen it
 // writes in place by its plan (a mount point, a directory where no name
 // may be replaced).
-bool screen_could_be_written(const Text& name, std::string& error, bool* by_rule = nullptr,
+bool screen_could_be_written(const Text& name, std::string& error, bool* refused_by_trust = nullptr,
                              std::string* note = nullptr);
 
 // What the run and the checker say of a mount point of its own, which a

@@ -224,7 +224,7 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
     LooksWithoutLinks looks;
     looks.name_looks = c.name_looks;
     looks.descriptor_looks = c.descriptor_looks;
-    SeenDirectories swept;
+    DirectorySet swept;
     std::string error;
     auto screen = create_screen_file(path(c.screen == Screen::through_link ? "screen.lnk" : "screen.txt"), swept,
                                      error, looks);
@@ -678,7 +678,7 @@ TEST_F(PosixScreenFile, TemporariesAreAgedByTheFileSystemsClock) {
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), times, 0)) << name;
   };
   const auto replace = [&](SkewedStamps<>& stamps) {
-    SeenDirectories swept;
+    DirectorySet swept;
     std::string error;
     auto screen = create_screen_file(path("screen.txt"), swept, error, stamps);
     ASSERT_NE(nullptr, screen) << error;

@@ -183,7 +183,7 @@ std::string ancestor_name(const std::string& current, std::size_t up) {
 // another user who could rename one could put another directory in its
 // place. Checked from the top, the first to fix first; `name` names the
 // directory in messages.
-bool check_ancestors(const struct stat& current, int current_fd, const std::string& name, SeenDirectories* trusted,
+bool check_ancestors(const struct stat& current, int current_fd, const std::string& name, DirectorySet* trusted,
                      std::string& error) {
   if (trusted && trusted->contains(current)) return true;
   std::vector<struct stat> chain;
@@ -207,7 +207,7 @@ bool check_ancestors(const struct stat& current, int current_fd, const std::stri
   return true;
 }
 
-bool start_at_current(WalkedPath& path, SeenDirectories* trusted, std::string& error) {
+bool start_at_current(WalkedPath& path, DirectorySet* trusted, std::string& error) {
   path.directory = Descriptor(open_directory(AT_FDCWD, ".", false));
   if (path.directory.get() < 0 || ::fstat(path.directory.get(), &path.directory_status) != 0) {
     error = system_reason();
@@ -221,16 +221,16 @@ bool start_at_current(WalkedPath& path, SeenDirectories* trusted, std::string& e
 
 }  // namespace
 
-bool SeenDirectories::contains(const struct stat& directory) const {
+bool DirectorySet::contains(const struct stat& directory) const {
   return std::find(seen_.begin(), seen_.end(), std::pair{directory.st_dev, directory.st_ino}) != seen_.end();
 }
 
-void SeenDirectories::add(const struct stat& directory) {
+void DirectorySet::add(const struct stat& directory) {
   if (!contains(directory)) seen_.emplace_back(directory.st_dev, directory.st_ino);
 }
 
 std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error,
-                                    SeenDirectories* trusted, bool* by_rule) {
+                                    DirectorySet* trusted, bool* refused_by_trust) {
   WalkedPath path;
   path.checks_owners = trust == PathTrust::root_owned && ::geteuid() == 0;
   std::deque<std::string> left;
@@ -241,7 +241,9 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
   }
   if (!(name.starts_with('/') ? start_at_root(path, error) : start_at_current(path, trusted, error))) return std::nullopt;
   int links = 0;
-  while (!left.empty()) {
+  // Never empty here: a link's text that names nothing is refused below,
+  // and the last part returns.
+  while (true) {
     const std::string part = std::move(left.front());
     left.pop_front();
     const bool last = left.empty();
@@ -258,10 +260,10 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     const std::string entry = joined(path.directory_name, part);
     // Neither "." nor ".." is an entry anyone can replace; every
     // directory above one was checked on the way down.
-    const bool replaceable = part != "." && part != "..";
+    const bool an_entry = part != "." && part != "..";
     // For a root run, a link that passes is in a directory that keeps it.
     if (S_ISLNK(status.st_mode) && !link_may_be_followed(path.directory_status, status, error)) {
-      if (by_rule != nullptr) *by_rule = true;
+      if (refused_by_trust != nullptr) *refused_by_trust = true;
       return std::nullopt;
     }
     if (S_ISLNK(status.st_mode) && on_process_file_system(directory)) {
@@ -299,7 +301,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
       return std::nullopt;
     }
     // What was seen may have been swapped for another directory since.
-    if (path.checks_owners && replaceable && !only_root_may_replace(path.directory_status, next_status)) {
+    if (path.checks_owners && an_entry && !only_root_may_replace(path.directory_status, next_status)) {
       error = untrusted_directory(shown(path.directory_name), path.directory_status, entry, next_status);
       return std::nullopt;
     }
@@ -316,8 +318,6 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     path.directory_status = next_status;
     path.directory_name = std::move(next_name);
   }
-  path.leaf = ".";  // not reached: the last part ends the walk above
-  return path;
 }
 
 int open_leaf(const WalkedPath& path, int flags, mode_t mode) {

@@ -32,10 +32,12 @@ enum class PathTrust {
   root_owned,
 };
 
-// Directories, by device and inode, that one Files object has already
-// looked at: both screens, or LINEPIK.CFG and the data file, mostly share
-// one, and a run on a small data file is mostly start-up.
-class SeenDirectories {
+// Directories, by device and inode, of which one Files object has already
+// learnt something: those whose ancestors a root walk found trusted, and
+// those a run has cleared of killed runs' temporaries. Both screens, or
+// LINEPIK.CFG and the data file, mostly share one, and a run on a small
+// data file is mostly start-up.
+class DirectorySet {
  public:
   bool contains(const struct stat& directory) const;
   void add(const struct stat& directory);
@@ -65,10 +67,10 @@ struct WalkedPath {
 // refuses a step. A missing last component is no failure. `trusted`, when
 // given, holds the directories whose ancestors a root walk found trusted
 // before: only root could have changed what is above them since, so each
-// is climbed once. `by_rule`, when given, is set when the cause is a link
+// is climbed once. `refused_by_trust`, when given, is set when the cause is a link
 // refused by the rule of links, not the system.
 std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error,
-                                    SeenDirectories* trusted = nullptr, bool* by_rule = nullptr);
+                                    DirectorySet* trusted = nullptr, bool* refused_by_trust = nullptr);
 
 // `leaf` opened with `flags`: never through a link of its own, except a
 // kernel link, which the kernel resolves. -1 with errno set on failure.

@@ -47,21 +47,21 @@ ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bo
             true};
   }
   if (file == nullptr) return {};
-  const bool root_shared = root_in_shared_directory(directory, user);
+  const bool root_in_shared = root_in_shared_directory(directory, user);
   // A file of no link is on its way out, another run's screen renamed
   // over it since the name led to it: never one of several names, it is
   // replaced as the plain screen it was.
   if (S_ISREG(file->st_mode) && !mounted &&
-      (root_shared || (!has_several_names(*file) && !sticky_forbids_replacing(directory, *file, user)))) {
+      (root_in_shared || (!has_several_names(*file) && !sticky_forbids_replacing(directory, *file, user)))) {
     if (directory_attribute == 0) return {};
     // No name there may be replaced: the file is rewritten instead.
-    if (!has_several_names(*file) || !root_shared) {
+    if (!has_several_names(*file) || !root_in_shared) {
       return {ScreenWay::in_place, "is written in place: " + directory_kept +
                                        ", where no file can be replaced; a write that fails can leave the new "
                                        "screen's start on the old one's rest"};
     }
   }
-  if (has_several_names(*file) && root_shared) {
+  if (has_several_names(*file) && root_in_shared) {
     return {ScreenWay::refuse,
             "it has " + std::to_string(file->st_nlink) +
                 " links in a directory that other users may write, and a root run writes through no name there "

@@ -25,7 +25,7 @@ struct ScreenPlan {
   std::string said;
   // Refused by a rule of trust, whose cause gives its own fix, not the
   // rights a user's refusal is fixed by.
-  bool by_rule = false;
+  bool refused_by_trust = false;
 };
 
 // The plan for `file` in `directory`, null when no file is under the name

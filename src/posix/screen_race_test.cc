@@ -131,7 +131,7 @@ struct RacingCalls final : ScreenCalls {
 
 // The screen written and committed; its note, or "refused: " and the cause.
 std::string write_screen(const fs::path& name, ScreenCalls& calls, const std::vector<FileIdentity>& inputs = {}) {
-  SeenDirectories swept;
+  DirectorySet swept;
   std::string error;
   auto screen = create_screen_file(name.string(), swept, error, calls, inputs);
   if (!screen) return "refused: " + error;

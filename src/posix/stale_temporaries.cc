@@ -30,9 +30,9 @@ bool free_if_stale(int directory, const char* leaf, const struct stat& made, Scr
   return is_stale_temporary(made, found) && (calls.unlink(directory, leaf) == 0 || errno == ENOENT);
 }
 
-void remove_stale_temporaries(int at, int own, ScreenCalls& calls) {
+void remove_stale_temporaries(int at, int own_temporary, ScreenCalls& calls) {
   struct stat made {};
-  if (calls.look_at_descriptor(own, &made) != 0) return;
+  if (calls.look_at_descriptor(own_temporary, &made) != 0) return;
   const int fd = calls.open_at(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* entries = ::fdopendir(fd);

@@ -94,25 +94,25 @@ void raise_default(int number) {
 
 // A handler returns into code that may be about to read errno: a call
 // interrupted by the signal must still see its own EINTR.
-class ErrnoKept {
+class ErrnoRestored {
  public:
-  ErrnoKept() : saved_(errno) {}
-  ~ErrnoKept() { errno = saved_; }
-  ErrnoKept(const ErrnoKept&) = delete;
-  ErrnoKept& operator=(const ErrnoKept&) = delete;
+  ErrnoRestored() : saved_(errno) {}
+  ~ErrnoRestored() { errno = saved_; }
+  ErrnoRestored(const ErrnoRestored&) = delete;
+  ErrnoRestored& operator=(const ErrnoRestored&) = delete;
 
  private:
   int saved_;
 };
 
 void on_ending_signal(int number) {
-  const ErrnoKept kept;
+  const ErrnoRestored restored;
   restore_terminal();
   raise_default(number);
 }
 
 void on_stop_signal(int) {
-  const ErrnoKept kept;
+  const ErrnoRestored restored;
   restore_modes_only();
   raise_default(SIGTSTP);
   // Continued, or never stopped (an orphaned job ignores the stop).
@@ -121,7 +121,7 @@ void on_stop_signal(int) {
 }
 
 void on_continue_signal(int) {
-  const ErrnoKept kept;
+  const ErrnoRestored restored;
   apply_run_modes();
 }
 
