@@ -312,7 +312,8 @@ inline std::vector<CheckCase> check_cases() {
       {"--spread with one line: every run draws it", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", "one\r\n"}}, {},
        {"--spread", "06:00", "06:00:00.99"}, {summary_clean},
        "06:00:00.00 to 06:00:00.99: 100 starts draw 1 distinct line of the 1 that can be drawn: every run draws line "
-       "1; 86 of them wait for the clock to move on before a draw fits\n",
+       "1; 86 of them wait for the clock to move on before a draw fits\n(no draw its own hundredth allows is a line "
+       "of the file, so the run draws at the next hundredth, a moment later)\n",
        0},
       {"--spread over one start", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", numbered(1000)}}, {},
        {"--spread", "12:00:00", "12:00:00.00"}, {summary_clean},
@@ -331,9 +332,19 @@ inline std::vector<CheckCase> check_cases() {
        "\nMONO screen SCREEN.TXT:\nScreen of the night\n\n\n\n\n\n\n\n\n\n                             Thought  For "
        "Tonight\n\n                                red \u241b[8mhidden\u2407\n",
        0, "\x1b"},
-      {"--show: an error shows nothing", {{"LINEPIK.CFG", usual_cfg()}}, {}, {"--show"},
+      {"--show: an error shows nothing, and says why", {{"LINEPIK.CFG", usual_cfg()}}, {}, {"--show"},
        {"LINEPIK.CFG:2: error: cannot open data file LINES.DAT: {reason}; a run shows \"Cannot open .DAT file\": "
         "name the data file in value 2 (data file)",
+        "linepik-check: --show prints nothing: a preview follows only a check without errors, and a run here would "
+        "fail",
+        summary(1, 0)},
+       "", 1},
+      {"--at and --spread after an error", {{"LINEPIK.CFG", usual_cfg()}}, {},
+       {"--at", "06:00", "--spread", "06:00", "06:01"},
+       {"LINEPIK.CFG:2: error: cannot open data file LINES.DAT: {reason}; a run shows \"Cannot open .DAT file\": "
+        "name the data file in value 2 (data file)",
+        "linepik-check: --at and --spread print nothing: a preview follows only a check without errors, and a run "
+        "here would fail",
         summary(1, 0)},
        "", 1},
       {"an unknown option", {}, {}, {"--fast"},
@@ -355,9 +366,17 @@ inline std::vector<CheckCase> check_cases() {
       {"--help", {}, {}, {"--help"}, {}, "usage: linepik-check [--show]", 0},
       {"--version", {}, {}, {"--version"}, {}, "linepik-check 2.0\n", 0},
       {"--format=json on a clean directory", {{"LINEPIK.CFG", usual_cfg()}, {"LINES.DAT", data}}, {},
-       {"--format=json"}, {}, "\"findings\": [],\n  \"summary\": {\n    \"errors\": 0,", 0},
+       {"--format=json"}, {}, "\"findings\": [],\n  \"summary\": {\n    \"checked\": true,\n    \"errors\": 0,", 0},
       {"--format=json with an error", {{"LINEPIK.CFG", usual_cfg()}}, {}, {"--format=json"}, {},
        "\"kind\": \"data_unreadable\"", 1},
+      // A CI that reads standard output gets a document on every exit.
+      {"--format=json, DIR missing", {}, {}, {"--format=json", "gone"}, {"linepik-check: gone: {reason}"},
+       "\"checked\": false,\n    \"errors\": null,\n    \"run_succeeds\": null,\n    \"text\": \"linepik-check: gone: ", 2},
+      {"--format=json with an unknown option", {}, {}, {"--format=json", "--fast"},
+       {"linepik-check: unknown option \"--fast\"",
+        "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]",
+        "       linepik-check --format=json [DIR]"},
+       "\"text\": \"linepik-check: unknown option \\\"--fast\\\": the check could not run\"", 2},
   };
 }
 

@@ -2,7 +2,9 @@
 // reports, line by line, what it prints, its exit status, and that it
 // wrote nothing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "check_cases.h"
 #include "support/program.h"
@@ -194,6 +196,54 @@ TEST(CheckProgram, DevicesAreJudgedAsARunOpensThem) {
     EXPECT_EQ(c.status, run.status) << run.err;
     expect_reported(c, run.out, run.err);
   }
+}
+
+// The real program with its report or previews going where no byte is
+// taken: /dev/full (ENOSPC) and a closed descriptor, whose number the
+// program holds with a descriptor that takes no write. Exit 2, and the
+// cause on standard error when standard error still takes it.
+TEST(CheckProgram, AReportThatCannotBeWrittenFailsTheCheck) {
+  TempDir dir;
+  dir.write("LINEPIK.CFG", usual_cfg());
+  dir.write("LINES.DAT", "one\r\ntwo\r\n");
+  const auto full_output = [] {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, STDOUT_FILENO);
+  };
+  const auto full_error = [] {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, STDERR_FILENO);
+  };
+  const auto closed_output = [] { ::close(STDOUT_FILENO); };
+  const auto closed_error = [] { ::close(STDERR_FILENO); };
+  const std::string cause = "linepik-check: standard output could not be written whole: ";
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    void (*prelude)();
+    std::string err;  // "" when standard error is the stream that fails
+  } cases[] = {
+      {"JSON to /dev/full", {"--format=json"}, full_output, cause + "No space left on device\n"},
+      {"JSON to a closed output", {"--format=json"}, closed_output, cause + "Bad file descriptor\n"},
+      {"--show to /dev/full", {"--show"}, full_output, summary_clean + "\n" + cause + "No space left on device\n"},
+      {"--show to a closed output", {"--show"}, closed_output, summary_clean + "\n" + cause + "Bad file descriptor\n"},
+      {"--spread to /dev/full", {"--spread", "06:00", "06:01"}, full_output,
+       summary_clean + "\n" + cause + "No space left on device\n"},
+      {"the plain report to /dev/full", {}, full_error, ""},
+      {"the plain report to a closed error", {}, closed_error, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramRun run = run_linepik_check(dir.path, c.arguments, c.prelude);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(c.err, run.err);
+  }
+  // A report that goes whole elsewhere is not failed by an output the
+  // check does not write.
+  const ProgramRun plain = run_linepik_check(dir.path, {}, full_output);
+  EXPECT_EQ(0, plain.status);
+  EXPECT_EQ(summary_clean + "\n", plain.err);
 }
 
 }  // namespace

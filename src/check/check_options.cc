@@ -17,7 +17,9 @@ std::string check_help() {
          "as FILE:LINE: TEXT and the summary, goes to standard error: to page it,\n"
          "linepik-check 2>&1 | less.\n"
          "\n"
-         "  --format=json      the report as one JSON document on standard output\n"
+         "  --format=json      the report as one JSON document on standard output, also\n"
+         "                     when the check cannot run\n"
+         "  --format=plain     the report as lines on standard error (the default)\n"
          "  --fix              convert LINEPIK.CFG and the data file to code page 437\n"
          "                     with CR LF first, in place, each original kept as\n"
          "                     NAME.orig; nothing is written if a character has no form\n"
@@ -37,7 +39,8 @@ std::string check_help() {
          "  --version          the version\n"
          "\n"
          "Exit status: 0 no error (warnings allowed), 1 an error (a run would fail),\n"
-         "2 a usage error.\n";
+         "2 the check could not run (a usage error, a DIR that is no directory, a FILE\n"
+         "that cannot be read) or its report or previews could not be written whole.\n";
 }
 
 std::optional<TimeOfDay> parse_time_of_day(std::string_view text) {
@@ -68,8 +71,7 @@ std::string time_text(const TimeOfDay& time) {
   return text;
 }
 
-std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& arguments, std::string& error) {
-  CheckOptions options;
+bool parse_check_options(const std::vector<std::string>& arguments, CheckOptions& options, std::string& error) {
   bool directory_given = false;
   bool options_ended = false;
   const auto time_argument = [&](std::size_t& k, const std::string& option) -> std::optional<TimeOfDay> {
@@ -104,31 +106,31 @@ std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& 
         options.show = true;
       } else if (argument == "--at") {
         options.at = time_argument(k, argument);
-        if (!options.at) return std::nullopt;
+        if (!options.at) return false;
       } else if (argument == "--schedule") {
         if (k + 1 >= arguments.size()) {
           error = "--schedule needs a file, or - for standard input";
-          return std::nullopt;
+          return false;
         }
         options.schedule = arguments[++k];
       } else if (argument == "--spread") {
         options.spread_from = time_argument(k, argument);
-        if (!options.spread_from) return std::nullopt;
+        if (!options.spread_from) return false;
         options.spread_to = time_argument(k, argument);
-        if (!options.spread_to) return std::nullopt;
+        if (!options.spread_to) return false;
         if (hundredths_of_day(*options.spread_to) < hundredths_of_day(*options.spread_from)) {
           error = "--spread: " + time_text(*options.spread_to) + " comes before " + time_text(*options.spread_from);
-          return std::nullopt;
+          return false;
         }
       } else {
         error = "unknown option \"" + argument + "\"";
-        return std::nullopt;
+        return false;
       }
       continue;
     }
     if (directory_given) {
       error = "one directory only, not also \"" + argument + "\"";
-      return std::nullopt;
+      return false;
     }
     options.directory = argument;
     directory_given = true;
@@ -136,27 +138,27 @@ std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& 
   // A schedule names the folders it checks.
   if (options.schedule && (directory_given || options.show || options.at || options.spread_from)) {
     error = "--schedule checks the folders the job names, with no DIR, --show, --at or --spread";
-    return std::nullopt;
+    return false;
   }
   if (!options.fix && (options.dry_run || options.translit || options.from_cp1252)) {
     error = std::string(options.dry_run ? "--dry-run" : options.translit ? "--translit" : "--from=cp1252") +
             " goes with --fix";
-    return std::nullopt;
+    return false;
   }
   if (options.json && options.fix) {
     error = "--format=json gives the report alone, not with --fix";
-    return std::nullopt;
+    return false;
   }
   if (options.schedule && options.fix) {
     error = "--fix converts the files of one folder, not with --schedule";
-    return std::nullopt;
+    return false;
   }
   // A machine reads standard output as one document: no preview beside it.
   if (options.json && (options.show || options.at || options.spread_from)) {
     error = "--format=json gives the report alone, not with --show, --at or --spread";
-    return std::nullopt;
+    return false;
   }
-  return options;
+  return true;
 }
 
 }  // namespace linepik

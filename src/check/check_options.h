@@ -29,8 +29,9 @@ struct CheckOptions {
   bool from_cp1252 = false;  // files of one byte a character read as Windows-1252
 };
 
-// The options, or the usage error in `error`.
-std::optional<CheckOptions> parse_check_options(const std::vector<std::string>& arguments, std::string& error);
+// The options into `options`; false, with the usage error in `error` and
+// `options` as far as the words were read, when they are wrong.
+bool parse_check_options(const std::vector<std::string>& arguments, CheckOptions& options, std::string& error);
 
 // "HH:MM:SS.hh", "HH:MM:SS" for .00 or "HH:MM" for :00.00: a time of day
 // to the hundredth.

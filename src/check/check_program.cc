@@ -85,11 +85,27 @@ class PreviewFiles final : public Files {
   Files& files_;
 };
 
-void write_report(Output& output, const CheckResult& result, const std::string& directory) {
+// `note`, when not empty, comes last before the summary, which ends the report.
+void write_report(Output& output, const CheckResult& result, const std::string& directory,
+                  const std::string& note) {
   std::string report;
   for (const Finding& finding : result.findings) report += finding_line(finding, directory) + "\n";
+  if (!note.empty()) report += program_name + ": " + note + "\n";
   report += summary_line(result) + "\n";
   output.write_err(report);
+}
+
+// The previews asked for, as the options name them: "--show and --at".
+std::string previews_asked(const CheckOptions& options) {
+  std::vector<std::string> names;
+  if (options.show) names.emplace_back("--show");
+  if (options.at) names.emplace_back("--at");
+  if (options.spread_from) names.emplace_back("--spread");
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+  }
+  return text;
 }
 
 // The screens a run started now would write, drawn with the real clock.
@@ -156,7 +172,9 @@ void show_spread(const CheckSeam& seam, const CheckResult& result, const TimeOfD
   if (drawable == 1) out += ": every run draws line 1";
   if (drawing.waited > 0) {
     out += "; " + number_and_noun(drawing.waited, "of them waits", "of them wait") +
-           " for the clock to move on before a draw fits";
+           " for the clock to move on before a draw fits\n"
+           "(no draw its own hundredth allows is a line of the file, so the run draws at the next hundredth, a "
+           "moment later)";
   }
   seam.output.write_out(out + "\n");
 }
@@ -198,10 +216,14 @@ int reported(const CheckOptions& options, const CheckSeam& seam, const CheckResu
     seam.output.write_out(json_report(result, options.directory));
     return status;
   }
-  write_report(seam.output, result, options.directory);
-  if (status != check_clean) return status;
-  const bool previews = options.show || options.at || options.spread_from;
-  if (!previews) return check_clean;
+  const std::string previews = previews_asked(options);
+  // A preview of a run that fails would show screens no run writes.
+  write_report(seam.output, result, options.directory,
+               status == check_clean || previews.empty()
+                   ? ""
+                   : previews + (previews.find(' ') == std::string::npos ? " prints" : " print") +
+                         " nothing: a preview follows only a check without errors, and a run here would fail");
+  if (status != check_clean || previews.empty()) return status;
   try {
     if (options.show) show_screens(seam, result);
     if (options.at) show_at(seam, result, *options.at);
@@ -280,42 +302,71 @@ std::string visible_text(std::string_view text) {
   return shown;
 }
 
-int check_program(const std::vector<std::string>& arguments, const std::string& version, const CheckSeam& seam) {
+namespace {
+
+// Why the check could not run, on standard error, and with --format=json
+// as the document too, so that a reader of standard output finds one.
+int not_run(const CheckSeam& seam, bool json, const std::string& cause, const std::string& more = "") {
+  seam.output.write_err(program_name + ": " + cause + "\n" + more);
+  if (json) seam.output.write_out(json_not_run(program_name + ": " + cause + ": the check could not run"));
+  return check_not_run;
+}
+
+int answered(const std::vector<std::string>& arguments, const std::string& version, const CheckSeam& seam) {
+  CheckOptions options;
   try {
     std::string error;
-    const auto options = parse_check_options(arguments, error);
-    if (!options) {
-      seam.output.write_err(program_name + ": " + log_line(error) + "\n" + std::string(check_usage) + "\n");
-      return check_usage_error;
+    if (!parse_check_options(arguments, options, error)) {
+      return not_run(seam, options.json, log_line(error), std::string(check_usage) + "\n");
     }
-    if (options->help) {
+    if (options.help) {
       seam.output.write_out(check_help());
       return check_clean;
     }
-    if (options->version) {
+    if (options.version) {
       seam.output.write_out(program_name + " " + version + "\n");
       return check_clean;
     }
-    if (options->schedule) {
-      const auto result = seam.schedule ? check_schedule(*options->schedule, *seam.schedule, error) : std::nullopt;
+    if (options.schedule) {
+      const auto result = seam.schedule ? check_schedule(*options.schedule, *seam.schedule, error) : std::nullopt;
       if (!result) {
         if (!seam.schedule) error = "--schedule is not built into this checker";
-        seam.output.write_err(program_name + ": " + log_line(*options->schedule) + ": " + log_line(error) + "\n");
-        return check_usage_error;
+        return not_run(seam, options.json, log_line(*options.schedule) + ": " + log_line(error));
       }
-      return reported(*options, seam, *result);
+      return reported(options, seam, *result);
     }
-    if (!seam.enter_directory(options->directory, error)) {
-      seam.output.write_err(program_name + ": " + log_line(options->directory) + ": " + log_line(error) + "\n");
-      return check_usage_error;
+    if (!seam.enter_directory(options.directory, error)) {
+      return not_run(seam, options.json, log_line(options.directory) + ": " + log_line(error));
     }
-    return checked(*options, seam);
+    return checked(options, seam);
   } catch (const std::bad_alloc&) {
     seam.output.write_err(program_name + ": out of memory\n");
   } catch (const std::exception& error) {
-    seam.output.write_err(program_name + ": " + log_line(error.what()) + "\n");
+    try {
+      return not_run(seam, options.json, log_line(error.what()));
+    } catch (const std::bad_alloc&) {
+      seam.output.write_err(program_name + ": out of memory\n");
+    }
   }
-  return check_found_error;
+  return check_not_run;
+}
+
+// A report or preview cut short is no verdict: the check fails, and says
+// why where it still can.
+bool written_whole(Output& output) {
+  const std::string out = output.out_failure();
+  const std::string err = output.err_failure();
+  if (out.empty() && err.empty()) return true;
+  output.write_err(program_name + ": " + (out.empty() ? "standard error" : "standard output") +
+                   " could not be written whole: " + log_line(out.empty() ? err : out) + "\n");
+  return false;
+}
+
+}  // namespace
+
+int check_program(const std::vector<std::string>& arguments, const std::string& version, const CheckSeam& seam) {
+  const int status = answered(arguments, version, seam);
+  return written_whole(seam.output) ? status : check_not_run;
 }
 
 }  // namespace linepik

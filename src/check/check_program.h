@@ -32,14 +32,17 @@ struct CheckSeam {
   const UnicodeData* unicode = nullptr;
 };
 
-// The exit statuses.
+// The exit statuses. Not run is a usage error, a DIR that cannot be
+// entered, a check that could not go on, or a report or preview that
+// could not be written whole.
 inline constexpr int check_clean = 0;
 inline constexpr int check_found_error = 1;
-inline constexpr int check_usage_error = 2;
+inline constexpr int check_not_run = 2;
 
 // The whole program after its platform's start: the options, the check,
-// the report on standard error, the previews on standard output. Returns
-// the exit status.
+// the report on standard error, the previews on standard output; with
+// --format=json the report, or why there is none, as one JSON document on
+// standard output. Returns the exit status.
 int check_program(const std::vector<std::string>& arguments, const std::string& version, const CheckSeam& seam);
 
 // A finding as its report line, without the line end: FILE:LINE: error:

@@ -39,16 +39,17 @@ TEST(CheckOptions, TimesOfDay) {
 
 TEST(CheckOptions, WordsAndTheirErrors) {
   std::string error;
-  auto options = parse_check_options({"--show", "--at", "12:00:00.00", "--spread", "06:00:00.00", "06:00:01.00", "d"},
-                                     error);
-  ASSERT_TRUE(options) << error;
-  EXPECT_TRUE(options->show);
-  EXPECT_EQ(4320000, hundredths_of_day(*options->at));
-  EXPECT_EQ(2160100, hundredths_of_day(*options->spread_to));
-  EXPECT_EQ("d", options->directory);
-  options = parse_check_options({"--", "--show"}, error);
-  ASSERT_TRUE(options);
-  EXPECT_EQ("--show", options->directory) << "after -- a word is the directory";
+  CheckOptions options;
+  ASSERT_TRUE(parse_check_options(
+      {"--show", "--at", "12:00:00.00", "--spread", "06:00:00.00", "06:00:01.00", "d"}, options, error))
+      << error;
+  EXPECT_TRUE(options.show);
+  EXPECT_EQ(4320000, hundredths_of_day(*options.at));
+  EXPECT_EQ(2160100, hundredths_of_day(*options.spread_to));
+  EXPECT_EQ("d", options.directory);
+  options = {};
+  ASSERT_TRUE(parse_check_options({"--", "--show"}, options, error));
+  EXPECT_EQ("--show", options.directory) << "after -- a word is the directory";
   const std::pair<std::vector<std::string>, const char*> refused[] = {
       {{"-x"}, "unknown option \"-x\""},
       {{"--at"}, "--at needs a time of day, HH:MM, HH:MM:SS or HH:MM:SS.hh"},
@@ -60,7 +61,8 @@ TEST(CheckOptions, WordsAndTheirErrors) {
   };
   for (const auto& [words, expected] : refused) {
     SCOPED_TRACE(expected);
-    EXPECT_FALSE(parse_check_options(words, error));
+    options = {};
+    EXPECT_FALSE(parse_check_options(words, options, error));
     EXPECT_EQ(expected, error);
   }
 }
@@ -411,7 +413,7 @@ TEST(CheckProgram, PreviewsFollowOnlyACleanCheck) {
     error = "Not a directory";
     return false;
   };
-  EXPECT_EQ(check_usage_error, check_program({"x"}, "9", {files, clock, output, false, refuse, posix_conversion_advice}));
+  EXPECT_EQ(check_not_run, check_program({"x"}, "9", {files, clock, output, false, refuse, posix_conversion_advice}));
   EXPECT_EQ(std::vector<std::string>{"linepik-check: x: Not a directory\n"}, output.err_writes);
 }
 
@@ -468,6 +470,94 @@ TEST(CheckProgram, JsonReportIsOneDocumentOfEveryFinding) {
   EXPECT_EQ("title_utf8", first_line[0].at("kind"));
   EXPECT_EQ(1, first_line[0].at("line"));
   EXPECT_EQ(true, warned.at("summary").at("run_succeeds"));
+}
+
+// A report or preview the system refuses, whole or in part, is no verdict:
+// exit 2, whatever the check found, and the cause on standard error where
+// that stream still takes it.
+TEST(CheckProgram, AReportOrPreviewNotWrittenWholeFailsTheCheck) {
+  FakeFiles files;
+  FakeClock clock;
+  files.contents["LINES.DAT"] = crlf_lines({"one", "two"});
+  const std::string good = crlf_lines({"T", "LINES.DAT", "S.ANS", "", "", "R", "red", "red"});
+  const std::string bad = crlf_lines({"T", "LINES.DAT", "S.ANS", "", "", "R", "rot", "red"});
+  const std::string cause = "linepik-check: standard output could not be written whole: No space left on device\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    const std::string& config;
+    bool out_refused;  // else standard error
+    std::string err;   // all that standard error gets
+  } cases[] = {
+      {"the JSON report", {"--format=json"}, good, true, cause},
+      {"the JSON report of an error", {"--format=json"}, bad, true, cause},
+      {"--show", {"--show"}, good, true, "linepik-check: no error, no warning: a run succeeds\n" + cause},
+      {"--at", {"--at", "06:00"}, good, true, "linepik-check: no error, no warning: a run succeeds\n" + cause},
+      {"the plain report", {}, good, false, ""},
+      {"the plain report of an error", {}, bad, false, ""},
+      {"--help", {"--help"}, good, true, cause},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.contents["LINEPIK.CFG"] = c.config;
+    FakeOutput output;
+    (c.out_refused ? output.out_refused : output.err_refused) = "No space left on device";
+    const auto enter = [](const std::string&, std::string&) { return true; };
+    EXPECT_EQ(check_not_run, check_program(c.arguments, "9", {files, clock, output, false, enter, posix_conversion_advice}));
+    std::string err;
+    for (const std::string& write : output.err_writes) err += write;
+    EXPECT_EQ(c.err, err);
+  }
+  // What was never written cannot fail: the plain report with standard
+  // output refused.
+  files.contents["LINEPIK.CFG"] = good;
+  FakeOutput output;
+  output.out_refused = "No space left on device";
+  const auto enter = [](const std::string&, std::string&) { return true; };
+  EXPECT_EQ(check_clean, check_program({}, "9", {files, clock, output, false, enter, posix_conversion_advice}));
+}
+
+// With --format=json, a check that cannot run still gives one document:
+// no finding, nothing counted, the cause as its text.
+TEST(CheckProgram, JsonSaysTheCheckCouldNotRun) {
+  FakeFiles files;
+  FakeClock clock;
+  const auto refuse = [](const std::string&, std::string& error) {
+    error = "No such file or directory";
+    return false;
+  };
+  const struct {
+    std::vector<std::string> arguments;
+    std::string text;
+  } cases[] = {
+      {{"--format=json", "gone"}, "linepik-check: gone: No such file or directory: the check could not run"},
+      {{"--format=json", "--at"},
+       "linepik-check: --at needs a time of day, HH:MM, HH:MM:SS or HH:MM:SS.hh: the check could not run"},
+      {{"--show", "--format=json"},
+       "linepik-check: --format=json gives the report alone, not with --show, --at or --spread: the check could not "
+       "run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeOutput output;
+    EXPECT_EQ(check_not_run, check_program(c.arguments, "9", {files, clock, output, false, refuse, posix_conversion_advice}));
+    ASSERT_EQ(1u, output.out_writes.size());
+    const auto report = nlohmann::json::parse(output.out_writes[0]);
+    EXPECT_TRUE(report.at("findings").empty());
+    const auto& summary = report.at("summary");
+    EXPECT_EQ(false, summary.at("checked"));
+    EXPECT_TRUE(summary.at("errors").is_null());
+    EXPECT_TRUE(summary.at("warnings").is_null());
+    EXPECT_TRUE(summary.at("run_succeeds").is_null());
+    EXPECT_EQ(c.text, summary.at("text"));
+    ASSERT_FALSE(output.err_writes.empty());
+    const std::string said = c.text.substr(0, c.text.size() - std::string(": the check could not run").size());
+    EXPECT_TRUE(output.err_writes[0].starts_with(said + "\n")) << output.err_writes[0];
+  }
+  // Without --format=json, standard output stays empty.
+  FakeOutput output;
+  EXPECT_EQ(check_not_run, check_program({"gone"}, "9", {files, clock, output, false, refuse, posix_conversion_advice}));
+  EXPECT_TRUE(output.out_writes.empty());
 }
 
 }  // namespace

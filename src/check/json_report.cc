@@ -22,10 +22,26 @@ std::string json_report(const CheckResult& result, const std::string& directory)
   const nlohmann::json report = {
       {"findings", std::move(findings)},
       {"summary",
-       {{"errors", errors},
+       {{"checked", true},
+        {"errors", errors},
         {"warnings", result.count(Severity::warning)},
         {"run_succeeds", errors == 0},
         {"text", summary_line(result)}}},
+  };
+  return report.dump(2) + "\n";
+}
+
+// Nothing was checked, so nothing is counted: null, which no test for 0
+// or true takes for a clean check.
+std::string json_not_run(const std::string& text) {
+  const nlohmann::json report = {
+      {"findings", nlohmann::json::array()},
+      {"summary",
+       {{"checked", false},
+        {"errors", nullptr},
+        {"warnings", nullptr},
+        {"run_succeeds", nullptr},
+        {"text", log_line(text)}}},
   };
   return report.dump(2) + "\n";
 }

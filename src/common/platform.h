@@ -20,13 +20,18 @@ namespace linepik {
 
 // Bytes to the process's standard output or standard error, as they are.
 // A write that fails is the implementation's to handle: it retries what a
-// signal interrupted or wrote in part, and gives up silently on a closed
-// pipe, which must not end the run.
+// signal interrupted or wrote in part, and gives up on what the system
+// refuses (a closed pipe, a full disk), which must not end the run. What
+// was given up is kept, for a program whose output is its job.
 class Output {
  public:
   virtual ~Output() = default;
   virtual void write_out(std::string_view bytes) = 0;
   virtual void write_err(std::string_view bytes) = 0;
+  // The system's reason for the first write to standard output, or to
+  // standard error, given up before its last byte; empty while none was.
+  virtual std::string out_failure() const = 0;
+  virtual std::string err_failure() const = 0;
 };
 
 // The console is only ever written to. Colours are indexes of the

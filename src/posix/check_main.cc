@@ -58,8 +58,10 @@ linepik::ConfigFacts config_facts() {
 
 int main(int argc, char** argv) {
   // A file opened later must not take the number of a closed standard
-  // descriptor, and a closed pipe must not end the check unreported.
-  linepik::keep_standard_descriptors_open();
+  // descriptor, and a closed pipe must not end the check unreported. A
+  // closed one gets /dev/null opened for reading only: a report written
+  // there fails as on the closed descriptor, and so does the check.
+  linepik::keep_standard_descriptors_open(O_RDONLY);
   ::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   linepik::PosixFiles files;

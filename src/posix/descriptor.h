@@ -28,14 +28,15 @@ inline int open_at_retrying(int directory, const char* name, int flags, mode_t m
 // A program may be started with a standard descriptor closed; a file
 // opened later would then take its number, and whatever is meant for the
 // console or the diagnostics could land in it. Each closed one gets
-// /dev/null, the lowest first, as the system numbers new descriptors. One
-// look tells all three (POLLNVAL is a closed one's).
-inline void keep_standard_descriptors_open() {
+// /dev/null, the lowest first, as the system numbers new descriptors,
+// opened with `flags`: O_RDONLY makes every write there fail as on the
+// closed descriptor. One look tells all three (POLLNVAL is a closed one's).
+inline void keep_standard_descriptors_open(int flags = O_RDWR) {
   pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
   const bool looked = ::poll(standard, 3, 0) >= 0;
   for (const pollfd& one : standard) {
     const bool closed = looked ? (one.revents & POLLNVAL) != 0 : ::fcntl(one.fd, F_GETFD) == -1;
-    if (closed) ::open("/dev/null", O_RDWR);
+    if (closed) ::open("/dev/null", flags);
   }
 }
 

@@ -11,6 +11,8 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "posix/posix_clock.h"
@@ -19,11 +21,21 @@
 namespace linepik {
 namespace {
 
-void write_best_effort(int fd, std::string_view bytes) {
+// The first reason a write was given up goes to `failure`; the strerror
+// text is the C library's own, allocated only once a write has failed.
+void write_best_effort(int fd, std::string_view bytes, std::string& failure) {
   while (!bytes.empty()) {
     const ssize_t count = ::write(fd, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;  // a console that cannot be written to stops no screen
+    if (count <= 0) {  // a console that cannot be written to stops no screen
+      if (failure.empty()) {
+        try {
+          failure = count < 0 ? std::strerror(errno) : "the system took no byte";
+        } catch (const std::bad_alloc&) {  // the run goes on without the reason
+        }
+      }
+      return;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
 }
@@ -84,8 +96,8 @@ PauseCalls system_pause_calls() {
 
 void TerminalConsole::pause_seconds(int seconds) { pause_until_key(seconds, keys_, pauses_); }
 
-void PosixOutput::write_out(std::string_view bytes) { write_best_effort(STDOUT_FILENO, bytes); }
+void PosixOutput::write_out(std::string_view bytes) { write_best_effort(STDOUT_FILENO, bytes, out_failure_); }
 
-void PosixOutput::write_err(std::string_view bytes) { write_best_effort(STDERR_FILENO, bytes); }
+void PosixOutput::write_err(std::string_view bytes) { write_best_effort(STDERR_FILENO, bytes, err_failure_); }
 
 }  // namespace linepik

@@ -57,6 +57,12 @@ class PosixOutput final : public Output {
  public:
   void write_out(std::string_view bytes) override;
   void write_err(std::string_view bytes) override;
+  std::string out_failure() const override { return out_failure_; }
+  std::string err_failure() const override { return err_failure_; }
+
+ private:
+  std::string out_failure_;
+  std::string err_failure_;
 };
 
 }  // namespace linepik

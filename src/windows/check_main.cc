@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,6 @@ std::wstring wide_of(std::string_view text) {
   return wide;
 }
 
-std::string reason(DWORD code) {
-  char text[512] = {};
-  const DWORD size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                      text, sizeof text, nullptr);
-  std::string message(text, size);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(code) : message;
-}
-
 bool is_console(HANDLE handle) {
   DWORD mode = 0;
   return ::GetConsoleMode(handle, &mode) != 0;
@@ -53,14 +43,29 @@ class CheckOutput final : public linepik::Output {
  public:
   void write_out(std::string_view bytes) override { write(STD_OUTPUT_HANDLE, bytes, false); }
   void write_err(std::string_view bytes) override { write(STD_ERROR_HANDLE, bytes, true); }
+  std::string out_failure() const override {
+    return console_out_failure_.empty() ? bytes_.out_failure() : console_out_failure_;
+  }
+  std::string err_failure() const override {
+    return console_err_failure_.empty() ? bytes_.err_failure() : console_err_failure_;
+  }
 
  private:
   void write(DWORD which, std::string_view bytes, bool error) {
     const HANDLE handle = ::GetStdHandle(which);
     if (is_console(handle)) {
       const std::wstring wide = wide_of(bytes);
-      DWORD written = 0;
-      ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+      std::wstring_view left = wide;
+      while (!left.empty()) {
+        DWORD written = 0;
+        const auto size = static_cast<DWORD>(std::min<std::size_t>(left.size(), 1 << 14));
+        if (!::WriteConsoleW(handle, left.data(), size, &written, nullptr) || written == 0) {
+          std::string& failure = error ? console_err_failure_ : console_out_failure_;
+          if (failure.empty()) failure = linepik::windows_reason(::GetLastError());
+          return;
+        }
+        left.remove_prefix(written);
+      }
     } else if (error) {
       bytes_.write_err(bytes);
     } else {
@@ -68,21 +73,23 @@ class CheckOutput final : public linepik::Output {
     }
   }
   linepik::WindowsOutput bytes_;
+  std::string console_out_failure_;
+  std::string console_err_failure_;
 };
 
 bool enter_directory(const std::string& directory, std::string& error) {
   const std::wstring wide = wide_of(directory);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = reason(::GetLastError());
+    error = linepik::windows_reason(::GetLastError());
     return false;
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error = reason(ERROR_DIRECTORY);
+    error = linepik::windows_reason(ERROR_DIRECTORY);
     return false;
   }
   if (!::SetCurrentDirectoryW(wide.c_str())) {
-    error = reason(::GetLastError());
+    error = linepik::windows_reason(::GetLastError());
     return false;
   }
   return true;

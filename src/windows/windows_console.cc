@@ -3,21 +3,34 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "common/cp437.h"
+#include "windows/windows_files.h"
 
 namespace linepik {
 namespace {
 
-// WriteFile, not the C library: no text-mode translation of LF.
-void write_best_effort(DWORD which, std::string_view bytes) {
+// WriteFile, not the C library: no text-mode translation of LF. The first
+// reason a write was given up goes to `failure`.
+void write_best_effort(DWORD which, std::string_view bytes, std::string& failure) {
   const HANDLE handle = ::GetStdHandle(which);
   while (!bytes.empty()) {
     DWORD done = 0;
     const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
     // A console that cannot be written to stops no screen.
-    if (!::WriteFile(handle, bytes.data(), size, &done, nullptr) || done == 0) return;
+    const bool written = ::WriteFile(handle, bytes.data(), size, &done, nullptr) != 0;
+    if (!written || done == 0) {
+      const DWORD code = written ? ERROR_WRITE_FAULT : ::GetLastError();
+      if (failure.empty()) {
+        try {
+          failure = windows_reason(code);
+        } catch (const std::bad_alloc&) {  // the run goes on without the reason
+        }
+      }
+      return;
+    }
     bytes.remove_prefix(done);
   }
 }
@@ -74,8 +87,8 @@ void WindowsConsole::write_line(std::string_view text) { api_.write(cp437_to_utf
 
 void WindowsConsole::pause_seconds(int seconds) { pause_until_key(api_, seconds, keys_); }
 
-void WindowsOutput::write_out(std::string_view bytes) { write_best_effort(STD_OUTPUT_HANDLE, bytes); }
+void WindowsOutput::write_out(std::string_view bytes) { write_best_effort(STD_OUTPUT_HANDLE, bytes, out_failure_); }
 
-void WindowsOutput::write_err(std::string_view bytes) { write_best_effort(STD_ERROR_HANDLE, bytes); }
+void WindowsOutput::write_err(std::string_view bytes) { write_best_effort(STD_ERROR_HANDLE, bytes, err_failure_); }
 
 }  // namespace linepik

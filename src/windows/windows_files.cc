@@ -12,9 +12,8 @@
 #include "windows/stale_temporaries.h"
 
 namespace linepik {
-namespace {
 
-std::string reason(DWORD code) {
+std::string windows_reason(unsigned long code) {
   char* message = nullptr;
   const DWORD size = ::FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -27,7 +26,9 @@ std::string reason(DWORD code) {
   return text;
 }
 
-std::string system_reason() { return reason(::GetLastError()); }
+namespace {
+
+std::string system_reason() { return windows_reason(::GetLastError()); }
 
 class Handle {
  public:
@@ -87,7 +88,7 @@ class WindowsInputFile final : public InputFile {
     if (::ReadFile(handle_.get(), into, wanted, &done, &at)) return done;
     const DWORD code = ::GetLastError();
     if (code == ERROR_HANDLE_EOF) return 0;
-    error = reason(code);
+    error = windows_reason(code);
     return std::nullopt;
   }
 
@@ -125,7 +126,7 @@ bool write_all(HANDLE handle, std::string_view bytes, std::string& error) {
       return false;
     }
     if (done == 0) {
-      error = reason(ERROR_DISK_FULL);
+      error = windows_reason(ERROR_DISK_FULL);
       return false;
     }
     bytes.remove_prefix(done);
@@ -177,7 +178,7 @@ class OwnedTemporary {
     const DWORD code = ::GetLastError();
     const bool closed = api_.close(std::exchange(handle_, INVALID_HANDLE_VALUE));
     if (flushed && closed) return true;
-    error = flushed ? system_reason() : reason(code);
+    error = flushed ? system_reason() : windows_reason(code);
     return false;
   }
   // It is the screen now: nothing is deleted.
@@ -300,7 +301,7 @@ bool put_in_place(FileApi& api, const std::wstring& temporary, const std::wstrin
     const std::uint32_t code = api.move_file(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (code == 0) return true;
     if (!refused_while_held(code)) {
-      error = reason(code);
+      error = windows_reason(code);
       return false;
     }
     const std::uint64_t waited = api.milliseconds_now() - start;
@@ -309,7 +310,7 @@ bool put_in_place(FileApi& api, const std::wstring& temporary, const std::wstrin
       // asked only now: asking opens the old screen for deletion, which a
       // display opening it that moment would be refused.
       error = code == ERROR_ACCESS_DENIED && !api.deletion_allowed(target)
-                  ? reason(code)
+                  ? windows_reason(code)
                   : "another program held it open for " + screen_wait_bound_text();
       return false;
     }
@@ -423,7 +424,7 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
   } else {
     const DWORD code = ::GetLastError();
     if (code != ERROR_FILE_NOT_FOUND) {
-      error = reason(code);
+      error = windows_reason(code);
       return nullptr;
     }
   }
@@ -532,7 +533,7 @@ ScreenTarget WindowsFiles::check_screen(const Text& name, std::string& error) {
   }
   const DWORD code = ::GetLastError();
   if (code != ERROR_FILE_NOT_FOUND) {
-    error = reason(code);
+    error = windows_reason(code);
     return ScreenTarget::refused;
   }
   const std::size_t slash = target.find_last_of(L"\\/:");

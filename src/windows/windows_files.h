@@ -28,6 +28,10 @@ class WindowsFiles final : public Files {
   std::vector<std::wstring> swept_folders_;  // as long_form gives them
 };
 
+// The system's text for an error code, without its line end and full
+// stop; "system error N" where it has none.
+std::string windows_reason(unsigned long code);
+
 // A name from LINEPIK.CFG is code page 437 bytes, whatever the system's code
 // page: each byte becomes the character it stands for there, so a name
 // means the same file on every machine. A NUL byte ends the name, as on
