@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -236,6 +238,45 @@ TEST(Program, OtherArgumentsAreIgnored) {
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(plain_banner + both_finished, run.out);
     EXPECT_EQ(ansi_screen(usual_line), dir.read("screen.ans"));
+  }
+}
+
+// The screens are the job, not the console: a run whose standard output
+// takes no byte (/dev/full, a closed descriptor) writes both screens and
+// exits 0; one that fails still exits 1 and names its cause on standard
+// error.
+TEST(Program, AConsoleThatCannotBeWrittenFailsNoRun) {
+  const auto full_output = [] {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, STDOUT_FILENO);
+  };
+  const auto closed_output = [] { ::close(STDOUT_FILENO); };
+  const struct {
+    const char* what;
+    void (*prelude)();
+  } outputs[] = {{"/dev/full", full_output}, {"a closed output", closed_output}};
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(output.what);
+    TempDir dir;
+    dir.write("LINEPIK.CFG", usual_config);
+    dir.write("lines.dat", "A line\r\n");
+    const ProgramRun run = run_child(dir.path, [&] {
+      output.prelude();
+      exec_linepik();
+    });
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(ansi_screen(usual_line), dir.read("screen.ans"));
+    EXPECT_EQ(mono_screen(usual_line), dir.read("screen.txt"));
+
+    TempDir empty;
+    const ProgramRun failed = run_child(empty.path, [&] {
+      output.prelude();
+      exec_linepik();
+    });
+    EXPECT_EQ(1, failed.status);
+    EXPECT_TRUE(failed.err.starts_with("linepik: cannot open LINEPIK.CFG: No such file or directory")) << failed.err;
   }
 }
 
