@@ -194,7 +194,9 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
     const ProgramRun run = run_in(c.directory);
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(plain_banner + c.console, run.out);
-    EXPECT_EQ("linepik: " + c.cause + "\n", run.err);
+    // A LINEPIK.CFG not opened is named with the directory it was looked for in.
+    const std::string where = c.console == config_failure ? "; looked for in the current directory, " + at(c.directory) : "";
+    EXPECT_EQ("linepik: " + c.cause + where + "\n", run.err);
     EXPECT_FALSE(top_.exists("screen.ans"));
     EXPECT_FALSE(top_.exists("screen.txt"));
   }
@@ -254,7 +256,9 @@ TEST_F(RootJobHardLinks, AFileOfSeveralLinksIsNotRead) {
   fs::create_hard_link(at("job/LINEPIK.CFG"), at("job/LINEPIK.OLD"));
   run = run_in("job");
   EXPECT_EQ(plain_banner + config_failure, run.out);
-  EXPECT_EQ("linepik: cannot open LINEPIK.CFG: " + links_refused("LINEPIK.CFG") + "\n", run.err);
+  EXPECT_EQ("linepik: cannot open LINEPIK.CFG: " + links_refused("LINEPIK.CFG") + "; looked for in the current directory, " +
+                at("job") + "\n",
+            run.err);
   EXPECT_FALSE(top_.exists("screen.ans"));
 
   // Its fix: a file of its own.

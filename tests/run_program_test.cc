@@ -125,7 +125,9 @@ TEST(Program, WithoutConfigurationSaysSoAndTouchesNothing) {
   const ProgramRun run = run_linepik(dir.path);
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(plain_banner + config_failure, run.out);
-  EXPECT_EQ("linepik: cannot open LINEPIK.CFG: No such file or directory\n", run.err);
+  EXPECT_EQ("linepik: cannot open LINEPIK.CFG: No such file or directory; looked for in the current directory, " +
+                dir.path.string() + "\n",
+            run.err);
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
@@ -227,8 +229,15 @@ TEST(Program, HelpAndVersionAnswerWithoutARun) {
   EXPECT_FALSE(dir.exists("screen.txt"));
 }
 
-// Any other argument is ignored, as it always was: the run goes on.
-TEST(Program, OtherArgumentsAreIgnored) {
+// Any other argument is ignored, as it always was: the run goes on, and
+// says once, last, where it read LINEPIK.CFG from. `linepik DIR`, written
+// like the checker's, fails in a directory without one, and both lines
+// name the directory it looked in.
+TEST(Program, OtherArgumentsAreIgnoredAndSaidToBe) {
+  const auto ignored = [](const TempDir& dir) {
+    return "linepik: warning: arguments are ignored: a run reads LINEPIK.CFG in the current directory, " +
+           dir.path.string() + "; for another directory, cd there first (cd DIR && linepik)\n";
+  };
   for (const char* argument : {"-h", "--help=x", "--HELP", "help"}) {
     SCOPED_TRACE(argument);
     TempDir dir;
@@ -238,7 +247,20 @@ TEST(Program, OtherArgumentsAreIgnored) {
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(plain_banner + both_finished, run.out);
     EXPECT_EQ(ansi_screen(usual_line), dir.read("screen.ans"));
+    EXPECT_EQ(ignored(dir), run.err);
   }
+  TempDir elsewhere;
+  TempDir screens;
+  screens.write("LINEPIK.CFG", usual_config);
+  screens.write("lines.dat", "A line\r\n");
+  const std::string named = screens.path.string();
+  const ProgramRun run = run_child(elsewhere.path, [&] { exec_linepik(named.c_str()); });
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(plain_banner + config_failure, run.out);
+  EXPECT_EQ("linepik: cannot open LINEPIK.CFG: No such file or directory; looked for in the current directory, " +
+                elsewhere.path.string() + "\n" + ignored(elsewhere),
+            run.err);
+  EXPECT_FALSE(screens.exists("screen.ans"));
 }
 
 // The screens are the job, not the console: a run whose standard output

@@ -314,7 +314,8 @@ TEST(Terminal, CausesAndWarningsComeAfterTheConsoleLines) {
 
   EXPECT_GE(failing_pause.get(), 3.0 - slack);
   EXPECT_EQ(banner_shown() + "\x1b[37m" + crlf_lines(config_failure_lines) +
-                "linepik: cannot open LINEPIK.CFG: No such file or directory\r\n\x1b[0m",
+                "linepik: cannot open LINEPIK.CFG: No such file or directory; looked for in the current directory, " +
+                failing_dir.path.string() + "\r\n\x1b[0m",
             failing.shown());
   EXPECT_GE(seconds(failing.started, failing.ended), 3.0);
 }

@@ -125,7 +125,8 @@ expect_line 8 "(96;40)?" "  ╚════════════════�
 expect_line 9 "" ""
 expect_line 10 "37" "  ERROR ! Cannot open LINEPIK.CFG file."
 expect_line 11 "(37)?" "  Make sure it exists in Dir. with .Exe"
-expect_line 12 "(37)?" "linepik: cannot open LINEPIK.CFG: No such file or directory"
+sed -n 12p "$work/pane" | grep -q "^\(.\[37m\)\?linepik: cannot open LINEPIK.CFG: No such file or directory; looked for in the" ||
+  fail "no cause on line 12"
 wait_for "linepik: warning:"
 tmx capture-pane -p -e >"$work/pane"
 expect_line 12 "37" "  DONE.............."

@@ -142,7 +142,7 @@ Started start_program(const fs::path& name, const std::wstring& arguments, const
 
 // `program_name` beside this test, given `arguments` (one command-line text).
 ProgramRun run_linepik(const fs::path& directory, const fs::path& program_name = LINEPIK_BINARY,
-                       const std::wstring& arguments = L"ignored-argument") {
+                       const std::wstring& arguments = L"") {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -223,6 +223,9 @@ struct Platform {
   Files& files;
   Clock& clock;
   Diagnostics& diagnostics;
+  // The current directory as the system names it, where LINEPIK.CFG is
+  // looked for; empty when the system cannot tell.
+  std::string_view directory = {};
 };
 
 }  // namespace linepik

@@ -2,6 +2,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <climits>
+#include <string_view>
+
 #include "posix/descriptor.h"
 #include "posix/posix_clock.h"
 #include "posix/posix_console.h"
@@ -26,15 +29,21 @@ int main(int argc, char** argv) {
   linepik::PosixFiles files;
   linepik::PosixClock clock;
   linepik::StandardErrorDiagnostics diagnostics(output);
+  // Where a run looks for LINEPIK.CFG, named without allocating: a run
+  // short of memory still starts.
+  char directory_name[PATH_MAX];
+  const std::string_view directory = ::getcwd(directory_name, sizeof directory_name) ? directory_name : "";
   linepik::RunResult result;
   if (::isatty(STDOUT_FILENO)) {
     const bool keys = ::isatty(STDIN_FILENO);
     const linepik::TerminalSession session(keys);
     linepik::TerminalConsole console(output, keys);
-    result = linepik::run({console, files, clock, diagnostics});
+    result = linepik::run({console, files, clock, diagnostics, directory});
   } else {
     linepik::PlainConsole console(output);
-    result = linepik::run({console, files, clock, diagnostics});
+    result = linepik::run({console, files, clock, diagnostics, directory});
   }
+  // Once, after the terminal is put back: `linepik DIR` reads no DIR.
+  linepik::warn_of_ignored_arguments(argc, directory, diagnostics);
   return linepik::exit_status(result);
 }

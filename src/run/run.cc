@@ -99,7 +99,15 @@ void run_stages(const Platform& platform, std::optional<Failure>& active_handler
 
   active_handler = Failure::config_unreadable;
   ConfigValues values;
-  read_settings(files, [&] { active_handler = Failure::data_unreadable; }, warnings, values);
+  try {
+    read_settings(files, [&] { active_handler = Failure::data_unreadable; }, warnings, values);
+  } catch (const StageError& error) {
+    // Not opened: where it was looked for, since the run takes no directory.
+    if (values.opened || platform.directory.empty()) throw;
+    throw StageError(std::string(error.what()) + "; looked for in the current directory, " +
+                         std::string(platform.directory),
+                     error.kind);
+  }
   const Settings& settings = values.settings;
 
   active_handler = Failure::no_screen_files;

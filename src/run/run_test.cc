@@ -45,6 +45,21 @@ struct RunCase {
   std::optional<TimeOfDay> clock_stands_at = {};
 };
 
+// The run takes no directory, so a LINEPIK.CFG it cannot open is named
+// with the one it looked in; one it opened needs no such note.
+TEST(Run, ALinepikCfgNotOpenedIsNamedWithItsDirectory) {
+  FakePlatform missing;
+  EXPECT_EQ(RunResult::failed,
+            run({missing.console, missing.files, missing.clock, missing.diagnostics, "/srv/screens"}));
+  EXPECT_EQ(Names{"cannot open LINEPIK.CFG: No such file or directory; looked for in the current directory, "
+                  "/srv/screens"},
+            missing.diagnostics.lines);
+  FakePlatform empty;
+  empty.files.contents["LINEPIK.CFG"] = "";
+  EXPECT_EQ(RunResult::failed, run({empty.console, empty.files, empty.clock, empty.diagnostics, "/srv/screens"}));
+  EXPECT_EQ(Names{"LINEPIK.CFG holds no value"}, empty.diagnostics.lines);
+}
+
 TEST(Run, EveryFailureShowsTheMessageOfTheHandlerInForce) {
   const std::string data = "A line\r\n";
   const RunCase cases[] = {

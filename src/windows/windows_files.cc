@@ -415,7 +415,7 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
       return nullptr;
     }
     if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-      error = reason(ERROR_ACCESS_DENIED);
+      error = windows_reason(ERROR_ACCESS_DENIED);
       return nullptr;
     }
     existing.close();
@@ -526,7 +526,7 @@ ScreenTarget WindowsFiles::check_screen(const Text& name, std::string& error) {
       return ScreenTarget::unfit;
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
-      error = reason(ERROR_ACCESS_DENIED) + " (a read-only file)";
+      error = windows_reason(ERROR_ACCESS_DENIED) + " (a read-only file)";
       return ScreenTarget::refused;
     }
     return ScreenTarget::file;
@@ -540,7 +540,7 @@ ScreenTarget WindowsFiles::check_screen(const Text& name, std::string& error) {
   const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
   const DWORD folder_attributes = ::GetFileAttributesW(folder.c_str());
   if (folder_attributes == INVALID_FILE_ATTRIBUTES || !(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error = "folder: " + reason(folder_attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_DIRECTORY);
+    error = "folder: " + windows_reason(folder_attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_DIRECTORY);
     return ScreenTarget::refused;
   }
   return ScreenTarget::file;

@@ -132,7 +132,7 @@ ProgramRun run_linepik(const fs::path& directory, Prelude prelude = [] {}, std::
       directory,
       [&] {
         prelude();
-        exec_linepik("ignored-argument");
+        exec_linepik();
       },
       started);
 }

@@ -37,7 +37,7 @@ inline ProgramRun run_linepik_as(const fs::path& directory, uid_t user, gid_t gr
   const ProgramForAnyUser program;
   return run_child(directory, [&] {
     if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) ::_exit(125);
-    exec_linepik("ignored-argument", program.path.c_str());
+    exec_linepik(nullptr, program.path.c_str());
   });
 }
 
