@@ -43,6 +43,13 @@ std::string_view nearest_colour_name(const Text& name) {
   for (char& byte : folded) {
     if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte + ('a' - 'A'));
   }
+  // A name cut short is meant more surely than any spelling near it:
+  // "b.yel" is "b.yellow", though "b.red" is fewer edits away.
+  const auto starts = [&](const ColourName& row) { return !folded.empty() && row.name.starts_with(folded); };
+  const auto completed = std::find_if(colour_table.begin(), colour_table.end(), starts);
+  if (completed != colour_table.end() && std::count_if(colour_table.begin(), colour_table.end(), starts) == 1) {
+    return completed->name;
+  }
   std::string_view nearest;
   std::size_t best = near_enough + 1;
   for (const ColourName& row : colour_table) {

@@ -27,8 +27,9 @@ inline constexpr std::array<ColourName, 14> colour_table{{
 // case, nothing is trimmed. Throws StageError for a name not in the table.
 Text resolve_colour(const Text& name);
 
-// The table's name nearest to `name` by edit distance, A to Z folded, when
-// one is near enough to be the name meant; empty otherwise.
+// The table's name meant by `name`, A to Z folded: the one name it begins,
+// else the nearest by edit distance when one is near enough; empty
+// otherwise.
 std::string_view nearest_colour_name(const Text& name);
 
 // Edit distance: the fewest bytes inserted, removed or changed to turn one

@@ -57,11 +57,14 @@ TEST(ResolveColours, CauseNamesTheValueAndTheTextFound) {
   }
 }
 
-TEST(NearestColourName, WithinTwoEditsOrNone) {
+// The one name that a text begins comes first, then the nearest within two
+// edits; a start that several names share, or nothing near, gives none.
+TEST(NearestColourName, TheNameBegunOrWithinTwoEditsOrNone) {
   const std::pair<const char*, const char*> cases[] = {
       {"b.cyna", "b.cyan"}, {"B.Cyan ", "b.cyan"}, {"bcyan", "b.cyan"},   {"whit", "white"},
       {"Yelow", "yellow"},  {"b-red", "b.red"},    {"b.blu", "b.blue"},   {"black", ""},
-      {"of the hour", ""},  {"lightcyan", ""},     {"", ""},
+      {"of the hour", ""},  {"lightcyan", ""},     {"", ""},              {"b.yel", "b.yellow"},
+      {"B.MAG", "b.magenta"}, {"yel", "yellow"},   {"b.", ""},            {"b.r", "b.red"},
   };
   for (const auto& [name, nearest] : cases) {
     SCOPED_TRACE(name);

@@ -205,6 +205,14 @@ TEST_F(PosixFilesReading, CheckScreenCreatesNothing) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "new.ans")) << "a screen dropped before commit leaves no file";
   std::string error;
+  if (!root) {
+    // A bare name: the refusal names the current directory in full, not ".".
+    const fs::path started = fs::current_path();
+    fs::current_path(dir_ / "shut");
+    EXPECT_EQ(ScreenTarget::refused, files_.check_screen("new.ans", error));
+    fs::current_path(started);
+    EXPECT_EQ("directory " + fs::canonical(dir_ / "shut").string() + " may not be written: Permission denied", error);
+  }
   fs::permissions(dir_ / "shut/old.ans", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(ScreenTarget::file, files_.check_screen(path("shut/old.ans"), error))
       << "a writable file is rewritten in place: " << error;

@@ -859,8 +859,8 @@ bool screen_could_be_written(const Text& name, std::string& error, bool* refused
     return false;
   }
   if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    const std::string shown = path->directory_name.empty() ? "." : path->directory_name;
-    error = "directory " + shown + " may not be written: " + system_reason();
+    const std::string reason = system_reason();  // before getcwd can change errno
+    error = "directory " + shown_directory(path->directory_name) + " may not be written: " + reason;
     return false;
   }
   return true;

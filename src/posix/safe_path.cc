@@ -51,7 +51,6 @@ std::string current_directory() {
   return ::getcwd(name, sizeof name) ? name : ".";
 }
 
-std::string shown(const std::string& directory) { return directory.empty() ? current_directory() : directory; }
 
 const char* const own_user_fix = ", or run the job as a user of its own";
 
@@ -59,11 +58,11 @@ std::string untrusted_directory(const std::string& directory, const struct stat&
                                 const struct stat& entry_status) {
   const std::string at = "the directory " + directory + " on its way ";
   if (status.st_uid != 0) {
-    return at + "belongs to uid " + std::to_string(status.st_uid) +
+    return at + "belongs to " + owner_text(status.st_uid) +
            ", who could replace what is in it: chown root " + directory + own_user_fix;
   }
   if (status.st_mode & S_ISVTX) {
-    return at + "is shared (sticky), and " + entry + " in it belongs to uid " + std::to_string(entry_status.st_uid) +
+    return at + "is shared (sticky), and " + entry + " in it belongs to " + owner_text(entry_status.st_uid) +
            ": chown root " + entry + own_user_fix;
   }
   return at + "is writable by group or others, who could replace what is in it: chmod go-w " + directory +
@@ -221,6 +220,37 @@ bool start_at_current(WalkedPath& path, DirectorySet* trusted, std::string& erro
 
 }  // namespace
 
+std::string account_of(uid_t uid) {
+  std::string accounts;
+  const int fd = ::open("/etc/passwd", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char block[4096];
+    for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;) accounts.append(block, static_cast<size_t>(got));
+    ::close(fd);
+  }
+  const std::string wanted = std::to_string(uid);
+  for (size_t entry = 0; entry < accounts.size();) {
+    const size_t entry_end = std::min(accounts.find('\n', entry), accounts.size());
+    const size_t name_end = accounts.find(':', entry);
+    const size_t uid_start = name_end < entry_end ? accounts.find(':', name_end + 1) + 1 : 0;
+    const size_t uid_end = uid_start > 0 && uid_start < entry_end ? accounts.find(':', uid_start) : std::string::npos;
+    if (name_end > entry && uid_end < entry_end && accounts.compare(uid_start, uid_end - uid_start, wanted) == 0) {
+      return accounts.substr(entry, name_end - entry);
+    }
+    entry = entry_end + 1;
+  }
+  return {};
+}
+
+std::string owner_text(uid_t uid) {
+  const std::string name = account_of(uid);
+  return name.empty() ? "uid " + std::to_string(uid) : name + " (uid " + std::to_string(uid) + ")";
+}
+
+std::string shown_directory(const std::string& directory_name) {
+  return directory_name.empty() ? current_directory() : directory_name;
+}
+
 bool DirectorySet::contains(const struct stat& directory) const {
   return std::find(seen_.begin(), seen_.end(), std::pair{directory.st_dev, directory.st_ino}) != seen_.end();
 }
@@ -302,7 +332,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     }
     // What was seen may have been swapped for another directory since.
     if (path.checks_owners && an_entry && !only_root_may_replace(path.directory_status, next_status)) {
-      error = untrusted_directory(shown(path.directory_name), path.directory_status, entry, next_status);
+      error = untrusted_directory(shown_directory(path.directory_name), path.directory_status, entry, next_status);
       return std::nullopt;
     }
     std::string next_name = entry;
@@ -329,7 +359,7 @@ bool trusted_file(const WalkedPath& path, const struct stat& file, std::string& 
   if (!path.checks_owners) return true;
   const std::string name = joined(path.directory_name, path.leaf);
   if (file.st_uid != 0) {
-    error = "it belongs to uid " + std::to_string(file.st_uid) +
+    error = "it belongs to " + owner_text(file.st_uid) +
             ", and a root run trusts only root's files: chown root " + name + own_user_fix;
     return false;
   }
@@ -348,7 +378,7 @@ bool trusted_file(const WalkedPath& path, const struct stat& file, std::string& 
     return false;
   }
   if (!only_root_may_replace(path.directory_status, file)) {
-    error = untrusted_directory(shown(path.directory_name), path.directory_status, name, file);
+    error = untrusted_directory(shown_directory(path.directory_name), path.directory_status, name, file);
     return false;
   }
   return true;

@@ -46,6 +46,20 @@ class DirectorySet {
   std::vector<std::pair<dev_t, ino_t>> seen_;
 };
 
+// The user's name as /etc/passwd gives it; empty for a uid without an
+// account. The file is read with the system's own calls: neither the C
+// library's lookup nor a C++ stream can be linked into the static program
+// without the system's modules at run time.
+std::string account_of(uid_t uid);
+
+// An owner as a message names it: "linepik (uid 999)", or "uid 999" for
+// one without an account.
+std::string owner_text(uid_t uid);
+
+// A WalkedPath's directory_name as a message names it: the current
+// directory by its full name ("." when the system cannot name it).
+std::string shown_directory(const std::string& directory_name);
+
 struct WalkedPath {
   Descriptor directory;          // the directory that holds `leaf`
   struct stat directory_status {};

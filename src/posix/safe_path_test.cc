@@ -193,7 +193,7 @@ TEST_F(SafePath, AsRootTrustsOnlyWhatNoOtherUserCanChange) {
   link("to-kiosk", "kiosk/d", 0);  // root's link, to a directory nobody can replace
   link("sticky/planted", "../d/f", nobody_);
   const std::string fix = ", or run the job as a user of its own";
-  const std::string kiosk = "the directory " + at("kiosk") + " on its way belongs to uid " + std::to_string(nobody_) +
+  const std::string kiosk = "the directory " + at("kiosk") + " on its way belongs to " + nobody_owner() +
                             ", who could replace what is in it: chown root " + at("kiosk") + fix;
   const Case cases[] = {
       {"d/f", "d/f"},
@@ -201,9 +201,9 @@ TEST_F(SafePath, AsRootTrustsOnlyWhatNoOtherUserCanChange) {
       {"sticky/d/f", "sticky/d/f"},
       {"d/open", "untrusted: it is writable by group or others, and a root run trusts no file others can change: "
                  "chmod go-w " + at("d/open") + fix},
-      {"d/nobodys", "untrusted: it belongs to uid " + std::to_string(nobody_) +
+      {"d/nobodys", "untrusted: it belongs to " + nobody_owner() +
                         ", and a root run trusts only root's files: chown root " + at("d/nobodys") + fix},
-      {"sticky/nobodys", "untrusted: it belongs to uid " + std::to_string(nobody_) +
+      {"sticky/nobodys", "untrusted: it belongs to " + nobody_owner() +
                              ", and a root run trusts only root's files: chown root " + at("sticky/nobodys") + fix},
       {"kiosk/f", "untrusted: " + kiosk},
       {"kiosk/d/f", "refused: " + kiosk},
@@ -214,7 +214,7 @@ TEST_F(SafePath, AsRootTrustsOnlyWhatNoOtherUserCanChange) {
                        " on its way is writable by group or others, who could replace what is in it: chmod go-w " +
                        at("shared") + fix},
       {"sticky/theirs/f", "refused: the directory " + at("sticky") + " on its way is shared (sticky), and " +
-                              at("sticky/theirs") + " in it belongs to uid " + std::to_string(nobody_) +
+                              at("sticky/theirs") + " in it belongs to " + nobody_owner() +
                               ": chown root " + at("sticky/theirs") + fix},
       {"sticky/planted", "refused: a symbolic link of another user (uid " + std::to_string(nobody_) +
                              ") is not followed"},
@@ -253,6 +253,7 @@ TEST_F(SafePath, TheRootRules) {
   directory("safe-jail", 0, 0755);
   file("safe-jail/f", 0, 0644);
   const std::string fix = ": name the file it should lead to instead, or run the job as a user of its own";
+  // The jail has no /etc/passwd: the owner has no name there.
   const std::string slash_of_nobody = "the directory / on its way belongs to uid " + std::to_string(nobody_) +
                                       ", who could replace what is in it: chown root /, or run the job as a user of "
                                       "its own";
@@ -313,7 +314,7 @@ TEST_F(SafePath, AsRootARelativeNameChecksTheCurrentDirectoryAndItsAncestors) {
   directory("kiosk/d", 0, 0755);
   file("kiosk/d/f", 0, 0644);
   const std::string fix = ", or run the job as a user of its own";
-  const std::string kiosk = "the directory " + at("kiosk") + " on its way belongs to uid " + std::to_string(nobody_) +
+  const std::string kiosk = "the directory " + at("kiosk") + " on its way belongs to " + nobody_owner() +
                             ", who could replace what is in it: chown root " + at("kiosk") + fix;
   const struct {
     const char* directory;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "posix/posix_files.h"
+#include "posix/safe_path.h"
 
 namespace linepik {
 namespace {
@@ -260,11 +261,8 @@ ProgramState program_state(const std::string& path) {
 }  // namespace
 
 std::string account_name(uid_t uid) {
-  const std::string wanted = std::to_string(uid);
-  for (const auto& fields : entries_of("/etc/passwd")) {
-    if (fields.size() >= 3 && fields[2] == wanted) return fields[0];
-  }
-  return "#" + wanted;
+  const std::string name = account_of(uid);
+  return name.empty() ? "#" + std::to_string(uid) : name;
 }
 
 ScheduleSeam posix_schedule_seam() {

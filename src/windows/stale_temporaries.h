@@ -17,7 +17,7 @@ namespace linepik {
 // stays. Nothing here fails the run.
 void remove_stale_temporaries(FileApi& api, const std::wstring& folder, const std::wstring& own) noexcept;
 
-// The same for what runs of version 2.0 left beside the screen `leaf`:
+// The same for what runs of earlier Windows builds left beside the screen `leaf`:
 // "LEAF.~PID-N.tmp", the process number and a count in decimal. Only the
 // screen's own name begins one, so no user file is taken for it.
 void remove_stale_temporaries_of(FileApi& api, const std::wstring& folder, const std::wstring& leaf,

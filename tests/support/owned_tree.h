@@ -34,6 +34,8 @@ class OwnedTree : public ::testing::Test {
   }
 
   std::string at(const std::string& name) const { return (top_.path / name).string(); }
+  // nobody as a cause names an owner.
+  std::string nobody_owner() const { return "nobody (uid " + std::to_string(nobody_) + ")"; }
   void file(const std::string& name, uid_t owner, mode_t mode, const std::string& bytes) const {
     top_.write(name, bytes);
     own(name, owner, mode);
