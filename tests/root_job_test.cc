@@ -35,7 +35,7 @@ class RootJob : public OwnedTree {
     return user == 0 ? run_linepik(at(folder)) : run_linepik_as(at(folder), user, group_of(user));
   }
   std::string owned_by_nobody(const std::string& name) const {
-    return "the directory " + at(name) + " on its way belongs to uid " + std::to_string(nobody_) +
+    return "the directory " + at(name) + " on its way belongs to " + nobody_owner() +
            ", who could replace what is in it: chown root " + at(name) + fix;
   }
 
@@ -136,7 +136,8 @@ TEST_F(RootJob, TheCheckerAsRootOfAnotherUsersJobSaysHowToCheckItAsThatUser) {
   const ProgramRun check = run_linepik_check(at("kiosk"), {"job"});
   EXPECT_EQ(1, check.status);
   EXPECT_EQ("job/LINEPIK.CFG: warning: belongs to nobody, and this check runs as root: a job of nobody is checked "
-            "as nobody (sudo -u nobody linepik-check 'job'); what follows is what a run as root would meet here\n"
+            "as nobody (sudo -u nobody linepik-check 'job', or without sudo runuser -u nobody -- linepik-check 'job'); "
+            "what follows is what a run as root would meet here\n"
             "job/LINEPIK.CFG: error: cannot open LINEPIK.CFG: " + owned_by_nobody("kiosk") +
                 "; a run shows \"Cannot open LINEPIK.CFG file\"\n"
                 "linepik-check: 1 error, 1 warning: a run would fail\n",
@@ -170,7 +171,7 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
       {"LINEPIK.CFG that nobody wrote, in nobody's directory", "kiosk/job", at("job/lines.dat"), nobody_, 0644,
        config_failure, "cannot open LINEPIK.CFG: " + owned_by_nobody("kiosk")},
       {"LINEPIK.CFG of nobody's in root's directory", "job", "lines.dat", nobody_, 0644, config_failure,
-       "cannot open LINEPIK.CFG: it belongs to uid " + std::to_string(nobody_) +
+       "cannot open LINEPIK.CFG: it belongs to " + nobody_owner() +
            ", and a root run trusts only root's files: chown root LINEPIK.CFG" + fix},
       {"root's LINEPIK.CFG that others may write", "job", "lines.dat", 0, 0666, config_failure,
        "cannot open LINEPIK.CFG: it is writable by group or others, and a root run trusts no file others can "
@@ -182,8 +183,8 @@ TEST_F(RootJob, WhatAnotherUserCouldChangeIsNotRead) {
       {"a data file under nobody's directory in a sticky one", "job", at("sticky/theirs/lines.dat"), 0, 0644,
        data_failure,
        "cannot open data file " + at("sticky/theirs/lines.dat") + ": the directory " + at("sticky") +
-           " on its way is shared (sticky), and " + at("sticky/theirs") + " in it belongs to uid " +
-           std::to_string(nobody_) + ": chown root " + at("sticky/theirs") + fix},
+           " on its way is shared (sticky), and " + at("sticky/theirs") + " in it belongs to " +
+           nobody_owner() + ": chown root " + at("sticky/theirs") + fix},
       {"root's own link in a sticky directory, where anyone could have put it", "job", at("sticky/lines.lnk"), 0,
        0644, data_failure, "cannot open data file " + at("sticky/lines.lnk") + ": " + link_in_shared_directory()},
   };

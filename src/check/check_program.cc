@@ -180,14 +180,18 @@ void show_spread(const CheckSeam& seam, const CheckResult& result, const TimeOfD
 }
 
 // A check as root of a job of another user gives root's refusals, which
-// are not that job's: said first, with the check that is. An owner with no
-// account is "#uid", which a shell takes for a comment unless quoted.
+// are not that job's: said first, with the check that is, by sudo and, for
+// a system without it, by runuser, which takes only a name. An owner with
+// no account is "#uid", which a shell takes for a comment unless quoted.
 void note_other_owner(const std::string& owner, const std::string& directory, CheckResult& result) {
-  const std::string as_user = owner.starts_with('#') ? shell_word(owner) : owner;
+  const bool named = !owner.starts_with('#');
+  const std::string as_user = named ? owner : shell_word(owner);
+  const std::string check = "linepik-check " + shell_word(directory);
   const Finding note{Severity::warning, Text(config_file_name), 0,
                      "belongs to " + owner + ", and this check runs as root: a job of " + owner +
-                         " is checked as " + owner + " (sudo -u " + as_user + " linepik-check " +
-                         shell_word(directory) + "); what follows is what a run as root would meet here",
+                         " is checked as " + owner + " (sudo -u " + as_user + " " + check +
+                         (named ? ", or without sudo runuser -u " + owner + " -- " + check : "") +
+                         "); what follows is what a run as root would meet here",
                      "checked_as_root"};
   result.findings.insert(result.findings.begin(), note);
 }

@@ -290,7 +290,9 @@ TEST(CheckProgram, AsRootAnotherUsersJobIsToldToBeCheckedAsThatUser) {
   const struct {
     std::string owner;
     std::string as_user;  // in the sudo command
-  } cases[] = {{"kiosk", "kiosk"}, {"#4242", "'#4242'"}};
+    std::string runuser;  // the same without sudo, for a name
+  } cases[] = {{"kiosk", "kiosk", ", or without sudo runuser -u kiosk -- linepik-check '/srv/it'\\''s'"},
+               {"#4242", "'#4242'", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.owner);
     FakeFiles files;
@@ -305,7 +307,8 @@ TEST(CheckProgram, AsRootAnotherUsersJobIsToldToBeCheckedAsThatUser) {
     EXPECT_EQ(std::vector<std::string>{
                   "/srv/it's/LINEPIK.CFG: warning: belongs to " + c.owner + ", and this check runs as root: a job of " +
                   c.owner + " is checked as " + c.owner + " (sudo -u " + c.as_user +
-                  " linepik-check '/srv/it'\\''s'); what follows is what a run as root would meet here\n"
+                  " linepik-check '/srv/it'\\''s'" + c.runuser +
+                  "); what follows is what a run as root would meet here\n"
                   "/srv/it's/LINEPIK.CFG: error: cannot open LINEPIK.CFG: Permission denied; a run shows \"Cannot open "
                   "LINEPIK.CFG file\"\n"
                   "linepik-check: 1 error, 1 warning: a run would fail\n"},
