@@ -12,7 +12,9 @@ rem A random delay of up to nine minutes: the draw depends on the time of day
 rem alone, so runs at fixed times would pick among the same few lines every day.
 rem Keep it shorter than the time between runs.
 powershell -NoProfile -NonInteractive -Command "Start-Sleep -Milliseconds (Get-Random -Maximum 540000)"
-"%LINEPIK%" >>linepik.log 2>&1
+rem Only the causes and warnings (standard error) go to linepik.log: the banner
+rem and progress lines, 588 bytes a run, would grow it by megabytes a month.
+"%LINEPIK%" >nul 2>>linepik.log
 rem linepik.exe ends with 1 after a failed run, 0 otherwise: the task's status,
 rem which Task Scheduler shows as its Last Run Result (0x1 for a failed run).
 exit /b %errorlevel%

@@ -2,8 +2,9 @@
 # examples/linepik-task.cmd as Task Scheduler starts it (cmd /c), with its
 # two folders set to a scratch one and this build's linepik.exe, and
 # without its random delay: the task's exit status is the run's, 0 after
-# a run that succeeded and 1 after a failed one, and the run's output is
-# appended to linepik.log in the screens' folder.
+# a run that succeeded and 1 after a failed one, and the run's causes and
+# warnings alone are appended to linepik.log in the screens' folder: a run
+# that succeeds adds nothing.
 #   tests/windows_task_cmd.sh LINEPIK_EXE RUNNER...
 # RUNNER is the command that starts a Windows program here (wine).
 set -euo pipefail
@@ -27,20 +28,30 @@ sed -e "s|^set \"SCREENS=.*\"\r\$|set \"SCREENS=$(windows_path "$scratch/screens
   fail "the folders were not found at the top of linepik-task.cmd"
 ! grep -q '^powershell ' "$scratch/task.cmd" || fail "the delay is still there"
 
-# task WHAT STATUS LOG_LINE: runs the task; its status must be STATUS and
-# linepik.log must hold LOG_LINE.
+# task WHAT STATUS LOG: runs the task twice; its status must be STATUS
+# and linepik.log must hold a line matching the pattern LOG for each run
+# ("" for nothing at all).
 task() {
-  local status=0
+  local status run line lines=0
   rm -f "$scratch/screens/linepik.log"
-  (cd "$scratch" && "${runner[@]}" cmd /c task.cmd >"$scratch/cmd.out" 2>&1 </dev/null) || status=$?
-  [ "$status" = "$2" ] || { cat "$scratch/cmd.out"; fail "$1: exit status $status, not $2"; }
-  grep -qxF -- "$3" "$scratch/screens/linepik.log" ||
-    { cat "$scratch/screens/linepik.log"; fail "$1: linepik.log has no line $3"; }
-  echo "$1: exit status $status"
+  for run in 1 2; do
+    status=0
+    (cd "$scratch" && "${runner[@]}" cmd /c task.cmd >"$scratch/cmd.out" 2>&1 </dev/null) || status=$?
+    [ "$status" = "$2" ] || { cat "$scratch/cmd.out"; fail "$1: exit status $status, not $2"; }
+  done
+  touch "$scratch/screens/linepik.log"
+  while IFS= read -r line; do
+    # shellcheck disable=SC2053 # the pattern is meant
+    [[ -n $3 && $line == $3 ]] || { cat "$scratch/screens/linepik.log"; fail "$1: linepik.log holds $line"; }
+    lines=$((lines + 1))
+  done <"$scratch/screens/linepik.log"
+  [ "$lines" -eq "$([ -z "$3" ] && echo 0 || echo 2)" ] ||
+    { cat "$scratch/screens/linepik.log"; fail "$1: linepik.log holds $lines lines, not one a run"; }
+  echo "$1: exit status $status, linepik.log $([ -n "$3" ] && echo "a cause a run" || echo empty)"
 }
 runner=("$@")
 mkdir "$scratch/screens"
 cp "$source_dir/examples/LINEPIK.CFG" "$source_dir/examples/LINES.DAT" "$scratch/screens/"
-task "the example" 0 "  DONE.............."
+task "the example" 0 ""
 rm "$scratch/screens/LINEPIK.CFG"
-task "no LINEPIK.CFG" 1 "  ERROR ! Cannot open LINEPIK.CFG file."
+task "no LINEPIK.CFG" 1 "linepik: cannot open LINEPIK.CFG: *; looked for in the current directory, Z:*screens"
