@@ -2,23 +2,29 @@
 # `cmake --install` into a scratch prefix, then the Debian package made in
 # the same build folder, then `cmake --build --target uninstall`: the install
 # leaves out the package's own files, cpack leaves the install's record
-# alone, and uninstall removes exactly what the install put.
+# alone, and uninstall removes exactly what the install put, the folders
+# it made included.
 #   tests/install_uninstall.sh CPACK BUILD_DIR
-# The build folder's install_manifest.txt (the record of a real install) is
-# put back at the end. It is renamed aside, not copied: after
-# `sudo cmake --install` it is root's, and only a rename keeps it so and
-# lets this test, run as the user, write its own in its place.
+# The build folder's install_manifest.txt and install_folders_made.txt
+# (the record of a real install) are put back at the end. They are renamed
+# aside, not copied: after `sudo cmake --install` they are root's, and only
+# a rename keeps them so and lets this test, run as the user, write its own
+# in their place.
 set -euo pipefail
 cpack=$1
 build=$(cd "$2" && pwd)
 manifest=$build/install_manifest.txt
+records=("$manifest" "$build/install_folders_made.txt")
 
 scratch=$(mktemp -d)
-saved=$build/install_manifest.txt.saved-$$
-if [ -e "$manifest" ]; then mv "$manifest" "$saved"; fi
+for record in "${records[@]}"; do
+  if [ -e "$record" ]; then mv "$record" "$record.saved-$$"; fi
+done
 restore() {
-  rm -f "$manifest"
-  if [ -e "$saved" ]; then mv "$saved" "$manifest"; fi
+  for record in "${records[@]}"; do
+    rm -f "$record"
+    if [ -e "$record.saved-$$" ]; then mv "$record.saved-$$" "$record"; fi
+  done
   rm -rf "$scratch"
 }
 trap restore EXIT
@@ -30,6 +36,7 @@ mkdir -p "$prefix/share/doc/linepik" "$prefix/bin"
 echo other >"$prefix/bin/other-program"
 echo other >"$prefix/share/doc/linepik/NOTES"
 
+(cd "$prefix" && find . -type d | sort) >"$scratch/folders_before.txt"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; fail "install"; }
 (cd "$prefix" && find . -type f | sort) >"$scratch/installed.txt"
 for file in ./bin/linepik ./share/man/man1/linepik.1.gz ./share/doc/linepik/copyright \
@@ -55,6 +62,11 @@ cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1 || { ca
 printf '%s\n' ./bin/other-program ./share/doc/linepik/NOTES | cmp - "$scratch/left.txt" ||
   { cat "$scratch/left.txt"; fail "uninstall did not leave exactly the other files"; }
 [ ! -e "$manifest" ] || fail "install_manifest.txt still there after uninstall"
+# The folders the install made (share/man/man1, share/doc/linepik/examples)
+# go; those there before stay, share/doc/linepik among them.
+(cd "$prefix" && find . -type d | sort) | diff "$scratch/folders_before.txt" - ||
+  fail "uninstall did not leave exactly the folders there before"
+[ ! -e "$build/install_folders_made.txt" ] || fail "install_folders_made.txt still there after uninstall"
 # A second uninstall has nothing to remove, and says so.
 if cmake --build "$build" --target uninstall >"$scratch/again.log" 2>&1; then fail "second uninstall succeeded"; fi
 # CMake wraps its message at a width that depends on the build path's length.
@@ -72,5 +84,6 @@ grep -qxF "$staged_prefix/bin/linepik" "$manifest" || fail "the staged install's
 DESTDIR=$stage cmake --build "$build" --target uninstall >"$scratch/unstage.log" 2>&1 ||
   { cat "$scratch/unstage.log"; fail "staged uninstall"; }
 [ -z "$(find "$stage" -type f)" ] || { find "$stage" -type f; fail "the staged uninstall left files in $stage"; }
+[ ! -e "$stage" ] || { find "$stage"; fail "the staged uninstall left the folders the install made in $stage"; }
 
-echo "installed $(wc -l <"$scratch/installed.txt") files, uninstalled them; cpack left the record alone; a staged install removed with its DESTDIR"
+echo "installed $(wc -l <"$scratch/installed.txt") files, uninstalled them and the folders made; cpack left the record alone; a staged install removed with its DESTDIR"
