@@ -251,7 +251,7 @@ TEST_F(ScheduleCheck, AsRootTheFolderIsCheckedAsTheJobsUser) {
   folder("unreadable", config, lines);
   fs::permissions(dir.path / "unreadable/LINES.DAT", fs::perms::owner_read | fs::perms::owner_write);
   const ProgramRun run = check("cron.d/as-nobody");
-  const std::string unwritable = " cannot be written: directory . may not be written: Permission denied; a run fails "
+  const std::string unwritable = " cannot be written: directory @UNREADABLE@ may not be written: Permission denied; a run fails "
                                  "there: make its directory, or let this user write it";
   EXPECT_EQ(placed("cron.d/as-nobody:2: error: the job's folder @CLOSED@: cannot be entered (Permission denied)\n"
                    "@UNREADABLE@/LINEPIK.CFG:2: error: cannot open data file LINES.DAT: Permission denied; a run shows "
