@@ -375,6 +375,7 @@ inline std::vector<CheckCase> check_cases() {
       {"--format=json with an unknown option", {}, {}, {"--format=json", "--fast"},
        {"linepik-check: unknown option \"--fast\"",
         "usage: linepik-check [--show] [--at HH:MM:SS.hh] [--spread FROM TO] [DIR]",
+        "       linepik-check --fix [--dry-run] [--translit] [--from=cp1252] [DIR]",
         "       linepik-check --format=json [DIR]", "       linepik-check [--format=json] --schedule FILE"},
        "\"text\": \"linepik-check: unknown option \\\"--fast\\\": the check could not run\"", 2},
   };

@@ -203,7 +203,7 @@ int checked(const CheckOptions& options, const CheckSeam& seam) {
   if (options.fix) {
     if (seam.unicode == nullptr) {
       seam.output.write_err(program_name + ": --fix is not built into this program\n");
-      return check_usage_error;
+      return check_not_run;
     }
     fix = fix_files(seam.files, *seam.unicode, options, seam.output);
     if (!fix.go_on) return check_found_error;

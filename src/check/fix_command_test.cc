@@ -150,16 +150,19 @@ TEST(FixCommand, AFailureLeavesTheOriginal) {
 TEST(FixCommand, OptionsGoWithFix) {
   std::string error;
   for (const char* word : {"--dry-run", "--translit", "--from=cp1252"}) {
-    EXPECT_FALSE(parse_check_options({word}, error));
+    CheckOptions options;
+    EXPECT_FALSE(parse_check_options({word}, options, error));
     EXPECT_EQ(std::string(word) + " goes with --fix", error);
   }
-  EXPECT_FALSE(parse_check_options({"--fix", "--format=json"}, error));
+  CheckOptions options;
+  EXPECT_FALSE(parse_check_options({"--fix", "--format=json"}, options, error));
   EXPECT_EQ("--format=json gives the report alone, not with --fix", error);
-  EXPECT_FALSE(parse_check_options({"--fix", "--schedule", "crontab"}, error));
+  options = {};
+  EXPECT_FALSE(parse_check_options({"--fix", "--schedule", "crontab"}, options, error));
   EXPECT_EQ("--fix converts the files of one folder, not with --schedule", error);
-  const auto options = parse_check_options({"--fix", "--dry-run", "--translit", "--from=cp1252", "d"}, error);
-  ASSERT_TRUE(options) << error;
-  EXPECT_TRUE(options->fix && options->dry_run && options->translit && options->from_cp1252);
+  options = {};
+  ASSERT_TRUE(parse_check_options({"--fix", "--dry-run", "--translit", "--from=cp1252", "d"}, options, error)) << error;
+  EXPECT_TRUE(options.fix && options.dry_run && options.translit && options.from_cp1252);
 }
 
 }  // namespace
