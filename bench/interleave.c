@@ -1,7 +1,9 @@
 /* Times programs side by side, run by run, each started in a folder of its
  * own with standard output to /dev/null: ROUNDS rounds after one unrecorded
- * round, each one run of every program, the order turned by one every
- * round, so that a change in the machine's load falls on all alike.
+ * round, each one run of every program in an order shuffled anew every
+ * round, so that a change in the machine's load falls on all alike, and
+ * no program always follows the same other one (whose traces in the
+ * caches would fall on it alone).
  * Prints each one's median in milliseconds, one a line, in the order given.
  *   interleave ROUNDS FOLDER PROGRAM [FOLDER PROGRAM]...
  * And fills a folder with COUNT empty files, "other-N", for the runs:
@@ -66,9 +68,19 @@ int main(int argc, char** argv) {
   const int programs = (argc - 2) / 2;
   double* times = calloc((size_t)rounds * (size_t)programs, sizeof *times);
   if (!times || rounds < 1) return 2;
+  int* order = calloc((size_t)programs, sizeof *order);
+  if (!order) return 2;
+  for (int k = 0; k < programs; ++k) order[k] = k;
+  srand(37);
   for (int round = -1; round < rounds; ++round) {
+    for (int k = programs - 1; k > 0; --k) {
+      const int other = rand() % (k + 1);
+      const int kept = order[k];
+      order[k] = order[other];
+      order[other] = kept;
+    }
     for (int step = 0; step < programs; ++step) {
-      const int which = (step + (round < 0 ? 0 : round)) % programs;
+      const int which = order[step];
       const double took = run_once(argv[2 + 2 * which], argv[3 + 2 * which]);
       if (took < 0) {
         fprintf(stderr, "interleave: %s in %s failed\n", argv[3 + 2 * which], argv[2 + 2 * which]);
@@ -83,6 +95,7 @@ int main(int argc, char** argv) {
     const double median = rounds % 2 ? mine[rounds / 2] : (mine[rounds / 2 - 1] + mine[rounds / 2]) / 2;
     printf("%.4f\n", median);
   }
+  free(order);
   free(times);
   return 0;
 }
