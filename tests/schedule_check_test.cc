@@ -26,6 +26,20 @@ std::string replaced_all(std::string text, const std::string& from, const std::s
   return text;
 }
 
+// A task's XML as Windows writes it, UTF-16 little-endian with its mark,
+// and back; its fixtures are ASCII.
+std::string utf16(const std::string& ascii) {
+  std::string bytes = "\xff\xfe";
+  for (const char c : ascii) bytes += {c, '\0'};
+  return bytes;
+}
+
+std::string ascii_of(const std::string& utf16_bytes) {
+  std::string ascii;
+  for (std::size_t k = 2; k + 1 < utf16_bytes.size(); k += 2) ascii += utf16_bytes[k];
+  return ascii;
+}
+
 class ScheduleCheck : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,7 +55,8 @@ class ScheduleCheck : public ::testing::Test {
     dir.write("screens/linepik", "#!/bin/sh\n");  // a program that may not be run
     places = {{"@FOLDER@", (dir.path / "screens").string()}, {"@BIG@", (dir.path / "big").string()},
               {"@BROKEN@", (dir.path / "broken").string()}, {"@LINEPIK@", LINEPIK_BINARY},
-              {"@CLOSED@", (dir.path / "closed").string()}, {"@UNREADABLE@", (dir.path / "unreadable").string()}};
+              {"@CLOSED@", (dir.path / "closed").string()}, {"@UNREADABLE@", (dir.path / "unreadable").string()},
+              {"@TASKDIR@", (dir.path / "task").string()}};
     // The checker's PATH holds the build folder, where it finds linepik
     // for a job that names it without a path.
     path_setting = "PATH=" + fs::path(LINEPIK_BINARY).parent_path().string() + ":/usr/bin:/bin";
@@ -64,7 +79,10 @@ class ScheduleCheck : public ::testing::Test {
     const fs::path folder = fs::path(fixture).parent_path();
     fs::create_directories(dir.path / folder);
     for (const auto& entry : fs::directory_iterator(source / "tests/schedules" / folder)) {
-      if (entry.is_regular_file()) dir.write((folder / entry.path().filename()).string(), placed(file_text(entry.path())));
+      if (!entry.is_regular_file()) continue;
+      const std::string bytes = file_text(entry.path());
+      dir.write((folder / entry.path().filename()).string(),
+                bytes.starts_with("\xff\xfe") ? utf16(placed(ascii_of(bytes))) : placed(bytes));
     }
     options.insert(options.end(), {"--schedule", fixture});
     return check_with(options);
@@ -79,6 +97,14 @@ class ScheduleCheck : public ::testing::Test {
   std::map<std::string, std::string> places;
   std::string path_setting;
 };
+
+// The warning every task's folder check gives: the checker cannot take a
+// Windows account's rights.
+std::string task_user(const std::string& folder, const std::string& where) {
+  return where + ": warning: the folder " + folder + " was checked as the current user, not as the task's user LOCAL "
+         "SERVICE, whose rights the checker cannot take: that user must read LINEPIK.CFG and the data file and write "
+         "the screens (docs/windows.md, Task Scheduler)";
+}
 
 const std::string awk_delay = "sleep \"$(awk 'BEGIN { srand(); print int(rand() * 200) / 100 }')\" && before @LINEPIK@";
 
@@ -228,6 +254,46 @@ TEST_F(ScheduleCheck, EachFindingInItsWords) {
         "to 23",
         "linepik-check: 2 errors, no warning: a run would fail"},
        1},
+      {"task/no-folder.xml",
+       {"task/no-folder.xml:47: error: LINEPIK.CFG is read from the task's current folder, which is then "
+        "C:\\Windows\\System32: run linepik-task.cmd, which changes to the screens' folder first, or give the "
+        "action a start-in folder (WorkingDirectory)",
+        one_error},
+       1},
+      {"task/script-no-cd.xml",
+       {"@TASKDIR@/no-cd.cmd:4: error: LINEPIK.CFG is read from the task's current folder, which is then "
+        "C:\\Windows\\System32: put cd /d \"C:\\Screens\" before the program, with the folder of LINEPIK.CFG, "
+        "as linepik-task.cmd has",
+        one_error},
+       1},
+      {"task/no-cd.cmd",
+       {"task/no-cd.cmd:4: error: LINEPIK.CFG is read from the task's current folder, which is then "
+        "C:\\Windows\\System32: put cd /d \"C:\\Screens\" before the program, with the folder of LINEPIK.CFG, "
+        "as linepik-task.cmd has",
+        one_error},
+       1},
+      {"task/no-delay.xml",
+       {task_user("@BIG@", "task/no-delay.xml:47"),
+        "task/no-delay.xml:9: warning: the run starts without a random delay: runs at these times show at most 935 of "
+        "the 1000 lines (Task Scheduler is taken to start it up to 1 s after its time, and the draw follows the time of "
+        "day); a random delay of up to 2 s reaches all 990 that runs at any time of day show: "
+        "<RandomDelay>PT2S</RandomDelay> in the trigger",
+        "linepik-check: no error, 2 warnings: a run succeeds, but see the warnings"},
+       0},
+      {"task/bunched.xml",
+       {task_user("@FOLDER@", "task/bunched.xml:48"),
+        "task/bunched.xml:9: warning: the random delay of up to 15 min is not shorter than the time between runs, 10 "
+        "min: runs bunch and skip; keep it below 10 min",
+        "linepik-check: no error, 2 warnings: a run succeeds, but see the warnings"},
+       0},
+      {"task/windows-paths.xml",
+       {"task/windows-paths.xml:47: warning: the run's folder C:\\Screens is a Windows folder: check the task on "
+        "Windows (linepik-check.exe --schedule FILE), where the folder is",
+        one_warning},
+       0},
+      {"task/not-xml.xml",
+       {"task/not-xml.xml: error: is no task Task Scheduler reads: Start-end tags mismatch (line 50)", one_error},
+       1},
   };
   for (const ScheduleCase& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -301,6 +367,29 @@ TEST_F(ScheduleCheck, TheShippedUnitsAreClean) {
     EXPECT_EQ("linepik-check: no error, no warning: a run succeeds\n", run.err);
     EXPECT_EQ(0, run.status);
   }
+}
+
+// The task the README's schtasks line makes, as Windows exports it,
+// running the shipped linepik-task.cmd with this test's folder and program:
+// no error, and only the warning that LOCAL SERVICE's rights are not the
+// checker's to take.
+TEST_F(ScheduleCheck, TheReadmesTaskIsCleanButForItsUser) {
+  std::string script = file_text(source / "examples/linepik-task.cmd");
+  script = replaced_all(script, "set \"SCREENS=C:\\Screens\"", "set \"SCREENS=@FOLDER@\"");
+  script = replaced_all(script, "set \"LINEPIK=C:\\linepik\\linepik.exe\"", "set \"LINEPIK=@LINEPIK@\"");
+  ASSERT_NE(std::string::npos, script.find("@FOLDER@")) << "linepik-task.cmd sets SCREENS no more";
+  ASSERT_NE(std::string::npos, script.find("@LINEPIK@")) << "linepik-task.cmd sets LINEPIK no more";
+  fs::create_directories(dir.path / "task");
+  dir.write("task/linepik-task.cmd", placed(script));
+  const ProgramRun run = check("task/readme-task.xml");
+  // The finding is on the line that runs linepik.exe.
+  const std::size_t run_at = script.find("\"%LINEPIK%\"");
+  ASSERT_NE(std::string::npos, run_at);
+  const auto line = 1 + std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(run_at), '\n');
+  EXPECT_EQ(placed(task_user("@FOLDER@", "@TASKDIR@/linepik-task.cmd:" + std::to_string(line)) + "\n" +
+                   "linepik-check: no error, 1 warning: a run succeeds, but see the warnings\n"),
+            run.err);
+  EXPECT_EQ(0, run.status);
 }
 
 TEST_F(ScheduleCheck, JsonReportGivesEachFindingItsKind) {

@@ -554,6 +554,60 @@ void expect_checked(const CheckCase& c, const TempDir& dir) {
   EXPECT_EQ(before, dir.contents()) << "the check wrote in the directory";
 }
 
+// A task's XML as Windows writes it (UTF-16 little-endian with its mark)
+// from ASCII, and back.
+std::string utf16_of(const std::string& ascii) {
+  std::string bytes = "\xff\xfe";
+  for (const char c : ascii) bytes += {c, '\0'};
+  return bytes;
+}
+
+std::string ascii_of(const std::string& utf16) {
+  std::string ascii;
+  for (std::size_t k = 2; k + 1 < utf16.size(); k += 2) ascii += utf16[k];
+  return ascii;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The task the README's schtasks line makes, read by XmlLite from its
+// UTF-16, running the shipped linepik-task.cmd set to this test's folder
+// and program: no error, and the warning that LOCAL SERVICE's rights are
+// not the checker's to take. A document that is not well-formed is an
+// error of XmlLite's.
+TEST(WindowsCheckProgram, TheReadmesTaskThroughXmlLite) {
+  TempDir dir;
+  fs::create_directories(dir.path / "screens");
+  fs::copy(beside_this_test("examples"), dir.path / "screens", fs::copy_options::recursive);
+  std::ifstream script_in(beside_this_test("schedules/linepik-task.cmd"), std::ios::binary);
+  std::string script(std::istreambuf_iterator<char>(script_in), {});
+  script = replaced(script, "set \"SCREENS=C:\\Screens\"", "set \"SCREENS=" + (dir.path / "screens").string() + "\"");
+  script = replaced(script, "set \"LINEPIK=C:\\linepik\\linepik.exe\"",
+                    "set \"LINEPIK=" + beside_this_test(LINEPIK_BINARY).string() + "\"");
+  dir.write("linepik-task.cmd", script);
+  std::ifstream task_in(beside_this_test("schedules/readme-task.xml"), std::ios::binary);
+  const std::string task = ascii_of(std::string(std::istreambuf_iterator<char>(task_in), {}));
+  dir.write("task.xml", utf16_of(replaced(task, "@TASKDIR@/linepik-task.cmd", (dir.path / "linepik-task.cmd").string())));
+  ProgramRun run = run_linepik(dir.path, LINEPIK_CHECK_BINARY, L" --schedule task.xml");
+  EXPECT_EQ(0u, run.status) << run.err;
+  const std::size_t run_at = script.find("\"%LINEPIK%\"");
+  const auto line = 1 + std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(run_at), '\n');
+  EXPECT_NE(std::string::npos, run.err.find("linepik-task.cmd:" + std::to_string(line) + ": warning: the folder "));
+  EXPECT_NE(std::string::npos, run.err.find(" was checked as the current user, not as the task's user LOCAL SERVICE"));
+  EXPECT_TRUE(run.err.ends_with("\nlinepik-check: no error, 1 warning: a run succeeds, but see the warnings\n")) << run.err;
+
+  dir.write("broken.xml", utf16_of(replaced(task, "</Actions>", "</Action>")));
+  run = run_linepik(dir.path, LINEPIK_CHECK_BINARY, L" --schedule broken.xml");
+  EXPECT_EQ(1u, run.status);
+  EXPECT_TRUE(run.err.starts_with("broken.xml: error: is no task Task Scheduler reads: XmlLite found the document not "
+                                  "well-formed"))
+      << run.err;
+}
+
 // linepik-check.exe on the table of fixtures the POSIX build runs.
 TEST(WindowsCheckProgram, EveryFixtureOfTheTable) {
   for (const CheckCase& c : check_cases()) {

@@ -6,6 +6,7 @@
 #include "check/day_draws.h"
 #include "check/schedule_crontab.h"
 #include "check/schedule_systemd.h"
+#include "check/schedule_task.h"
 #include "choice/line_count.h"
 #include "common/text_checks.h"
 
@@ -67,9 +68,15 @@ std::string start_window_text(const ScheduledRun& run) {
     case ScheduleKind::systemd:
       return "the timer starts it up to AccuracySec=" + duration_text(run.start_window) + " after its time";
     case ScheduleKind::task:
-      return "Task Scheduler starts it up to " + duration_text(run.start_window) + " after its time";
+      return "Task Scheduler is taken to start it up to " + duration_text(run.start_window) + " after its time";
   }
   return {};
+}
+
+bool is_script(const std::string& name) {
+  std::string low = name;
+  std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return low.ends_with(".cmd") || low.ends_with(".bat");
 }
 
 std::string delay_fix(const ScheduledRun& run, int hundredths) {
@@ -80,7 +87,11 @@ std::string delay_fix(const ScheduledRun& run, int hundredths) {
     case ScheduleKind::systemd:
       return "RandomizedDelaySec=" + std::to_string((hundredths + 99) / 100) + " in the timer's [Timer]";
     case ScheduleKind::task:
-      return "a wait of Get-Random -Maximum " + std::to_string(hundredths * 10) + " ms before the run, as linepik-task.cmd has";
+      if (is_script(run.file)) {
+        return "powershell -NoProfile -NonInteractive -Command \"Start-Sleep -Milliseconds (Get-Random -Maximum " +
+               std::to_string(hundredths * 10) + ")\" before the run, as linepik-task.cmd has";
+      }
+      return "<RandomDelay>PT" + std::to_string((hundredths + 99) / 100) + "S</RandomDelay> in the trigger";
   }
   return {};
 }
@@ -96,11 +107,19 @@ std::string no_folder_text(const ScheduledRun& run, const std::optional<Account>
       return "LINEPIK.CFG is read from the service's current folder, which is then / : add "
              "WorkingDirectory=/srv/screens to [Service], with the folder of LINEPIK.CFG";
     case ScheduleKind::task:
+      if (is_script(run.file)) {
+        return "LINEPIK.CFG is read from the task's current folder, which is then C:\\Windows\\System32: put "
+               "cd /d \"C:\\Screens\" before the program, with the folder of LINEPIK.CFG, as linepik-task.cmd has";
+      }
       return "LINEPIK.CFG is read from the task's current folder, which is then C:\\Windows\\System32: run "
              "linepik-task.cmd, which changes to the screens' folder first, or give the action a start-in folder "
              "(WorkingDirectory)";
   }
   return {};
+}
+
+bool is_windows_path(const std::string& path) {
+  return path.find('\\') != std::string::npos || (path.size() >= 2 && path[1] == ':');
 }
 
 class RunChecker {
@@ -113,7 +132,8 @@ class RunChecker {
     };
     const std::string user = run.user.empty() && seam_.current_user ? seam_.current_user() : run.user;
     std::optional<Account> account;
-    if (seam_.account && !user.empty()) {
+    // A task's user is a Windows account, not one of this system's.
+    if (seam_.account && !user.empty() && run.kind != ScheduleKind::task) {
       account = seam_.account(user);
       if (!account) {
         add(Severity::error, "the job's user " + user + " has no account here: the job never runs; make the account "
@@ -128,6 +148,12 @@ class RunChecker {
       return;
     }
     std::string folder = *run.folder;
+    if (!seam_.windows && is_windows_path(folder)) {
+      add(Severity::warning, "the run's folder " + folder + " is a Windows folder: check the task on Windows "
+          "(linepik-check.exe --schedule FILE), where the folder is",
+          "schedule_windows_folder");
+      return;
+    }
     if (account && (folder == "~" || folder.starts_with("~/"))) {
       folder = joined(account->home, folder.substr(std::min<std::size_t>(folder.size(), 2)));
     } else if (account && !folder.starts_with('/') && run.kind != ScheduleKind::task) {
@@ -139,10 +165,14 @@ class RunChecker {
       add(Severity::error, "the job's folder " + folder + ": " + checked.refused, "schedule_folder");
       return;
     }
-    if (!checked.checked_as.empty()) {
-      add(Severity::warning, "the folder " + folder + " was checked as " + checked.checked_as + ", not as the job's user " + user +
-                                 ": what that user may read and write can differ" +
-                                 (checked.checked_as == "the current user" ? "" : "; check as root, or as " + user),
+    if (!checked.checked_as.empty() && run.kind == ScheduleKind::task) {
+      add(Severity::warning, "the folder " + folder + " was checked as the current user, not as the task's user " + user +
+                                 ", whose rights the checker cannot take: that user must read LINEPIK.CFG and the data "
+                                 "file and write the screens (docs/windows.md, Task Scheduler)",
+          "schedule_checked_as_other");
+    } else if (!checked.checked_as.empty()) {
+      add(Severity::warning, "the folder " + folder + " was checked as " + checked.checked_as + ", not as the job's user " +
+                                 user + ": what that user may read and write can differ; check as root, or as " + user,
           "schedule_checked_as_other");
     }
     for (Finding finding : checked.result.findings) {
@@ -167,7 +197,8 @@ class RunChecker {
   void check_program(const ScheduledRun& run, const std::string& folder, const Add& add) {
     if (!seam_.program) return;
     const std::string& program = run.program;
-    const bool windows_path = program.find('\\') != std::string::npos || (program.size() >= 2 && program[1] == ':');
+    const bool windows_path = is_windows_path(program);
+    if (windows_path && !seam_.windows) return;
     if (program.find('/') != std::string::npos || windows_path) {
       const std::string path = program.starts_with('/') || windows_path ? program : joined(folder, program);
       const ProgramState state = seam_.program(path);
@@ -310,10 +341,29 @@ std::optional<CheckResult> check_schedule(const std::string& name, const Schedul
         return seam.read_file(beside, unit, unread);
       });
       break;
-    case ScheduleFileKind::task_xml:
-    case ScheduleFileKind::task_script:
-      error = "this checker reads crontabs and systemd units, and this is neither";
-      return std::nullopt;
+    case ScheduleFileKind::task_xml: {
+      if (!seam.read_xml) {
+        error = "this checker is built without an XML reader, and cannot read a Windows task";
+        return std::nullopt;
+      }
+      std::string why;
+      const std::optional<XmlElement> task = seam.read_xml(bytes, why);
+      if (!task) {
+        reading.findings.push_back({Severity::error, file, 0, "is no task Task Scheduler reads: " + why, "schedule_task"});
+        break;
+      }
+      reading = read_task(*task, file, [&](const std::string& script, std::string& script_bytes) {
+        std::string unread;
+        return seam.read_file(script, script_bytes, unread);
+      });
+      break;
+    }
+    case ScheduleFileKind::task_script: {
+      ScheduledRun alone;
+      alone.kind = ScheduleKind::task;
+      read_task_script(bytes, file, alone, reading);
+      break;
+    }
   }
   CheckResult result;
   result.findings = std::move(reading.findings);

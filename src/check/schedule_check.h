@@ -6,6 +6,7 @@
 
 #include "check/check_files.h"
 #include "check/schedule_job.h"
+#include "check/xml_element.h"
 
 namespace linepik {
 
@@ -38,6 +39,11 @@ struct ScheduleSeam {
   // The checker's own PATH, searched after the usual folders for the full
   // path a job should name.
   std::string checker_path = {};
+  // The XML parser a Windows task is read with; none where none is built.
+  XmlReader read_xml = nullptr;
+  // Whether paths are Windows paths here (C:\...): elsewhere a task's
+  // folders and programs are not looked for.
+  bool windows = false;
 };
 
 // Reads the schedule in `name` and checks each LINEPIK run it starts and

@@ -528,7 +528,9 @@ class Walker {
 }  // namespace
 
 bool names_linepik(std::string_view word) {
-  const std::string name = base_name(word);
+  // A Windows path too, whose names are of any case.
+  std::string name = base_name(word.substr(word.find_last_of('\\') + 1));
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return name == "linepik" || name == "linepik.exe";
 }
 

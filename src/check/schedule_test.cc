@@ -4,6 +4,8 @@
 #include "check/schedule_crontab.h"
 #include "check/schedule_shell.h"
 #include "check/schedule_systemd.h"
+#include "check/schedule_task.h"
+#include "check/xml_element.h"
 
 namespace linepik {
 namespace {
@@ -202,6 +204,67 @@ TEST(SystemdUnits, CalendarTimes) {
   EXPECT_EQ(std::vector<int>{0}, calendar_times("Mon *-*-*", error).value_or(std::vector<int>{})) << "midnight";
   EXPECT_FALSE(calendar_times("1:2:3:4", error));
   EXPECT_FALSE(calendar_times("*:61", error));
+}
+
+TEST(WindowsTasks, Durations) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"PT10M", 60000}, {"PT9M30S", 57000}, {"P1D", 8640000}, {"P1DT2H", 9360000}, {"PT0.5S", 50},
+      {"PT", {}},       {"10M", {}},        {"P10M", {}},     {"PT10X", {}},     {"", {}},
+  };
+  for (const auto& [text, hundredths] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(hundredths, task_duration(text));
+  }
+}
+
+TEST(WindowsTasks, Utf16AsWindowsWritesIt) {
+  EXPECT_EQ("<a>\xc3\xa9</a>", xml_as_utf8(std::string("\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0", 18)));
+  EXPECT_EQ("<a/>", xml_as_utf8(std::string("\xfe\xff\0<\0a\0/\0>", 10)));
+  EXPECT_EQ("\xf0\x9f\x98\x80", xml_as_utf8(std::string("\xff\xfe\x3d\xd8\x00\xde", 6))) << "a surrogate pair";
+  EXPECT_FALSE(xml_as_utf8(std::string("\xff\xfe\x3d\xd8", 4))) << "half a pair";
+  EXPECT_FALSE(xml_as_utf8(std::string("\xff\xfe<", 3))) << "an odd length";
+  EXPECT_EQ("<a/>", xml_as_utf8("\xef\xbb\xbf<a/>"));
+}
+
+XmlElement element(std::string name, std::string text, std::vector<XmlElement> children = {}, std::size_t line = 1) {
+  return {std::move(name), std::move(text), line, std::move(children)};
+}
+
+// A task's starts: StartBoundary's time, repeated by Interval for the
+// Duration (a day when none), with the trigger's RandomDelay; its user by
+// the well-known SID's name; a script its action runs read for the run.
+TEST(WindowsTasks, TriggersActionsAndTheScript) {
+  const XmlElement repeated = element("TimeTrigger", "", {element("StartBoundary", "2027-01-04T06:05:00"),
+                                                          element("Repetition", "", {element("Interval", "PT1H"),
+                                                                                     element("Duration", "PT3H")}),
+                                                          element("RandomDelay", "PT30S")}, 9);
+  const XmlElement task = element(
+      "Task", "",
+      {element("Triggers", "", {repeated}),
+       element("Principals", "", {element("Principal", "", {element("UserId", "S-1-5-19")})}),
+       element("Actions", "", {element("Exec", "", {element("Command", "C:\\linepik\\task.cmd", {}, 30)})})});
+  std::string asked;
+  const ScheduleReading reading = read_task(task, "task.xml", [&](const std::string& name, std::string& bytes) {
+    asked = name;
+    bytes = "@echo off\r\nset \"S=C:\\Screens\"\r\ncd /d \"%S%\"\r\ntimeout /t 5\r\nC:\\linepik\\LINEPIK.EXE >nul 2>&1\r\n";
+    return true;
+  });
+  EXPECT_EQ("C:\\linepik\\task.cmd", asked);
+  ASSERT_EQ(1u, reading.runs.size());
+  const ScheduledRun& run = reading.runs[0];
+  EXPECT_EQ("C:\\Screens", run.folder.value_or(""));
+  EXPECT_EQ("LOCAL SERVICE", run.user);
+  EXPECT_EQ("C:\\linepik\\task.cmd", run.file);
+  EXPECT_EQ(5u, run.line);
+  EXPECT_EQ("task.xml", run.times_file);
+  EXPECT_EQ(9u, run.times_line);
+  const int five_past_six = (6 * 3600 + 5 * 60 + 5) * 100;  // and the timeout's 5 s
+  EXPECT_EQ((std::vector<int>{five_past_six, five_past_six + 360000, five_past_six + 720000}), run.starts)
+      << "the Duration's end starts none";
+  ASSERT_TRUE(run.delay);
+  EXPECT_EQ(3000, run.delay->bound.value_or(0));
+  ASSERT_EQ(1u, reading.findings.size());
+  EXPECT_EQ("schedule_output_discarded", reading.findings[0].kind);
 }
 
 TEST(ScheduleReport, Durations) {

@@ -16,6 +16,7 @@
 #include "posix/posix_clock.h"
 #include "posix/posix_console.h"
 #include "posix/posix_files.h"
+#include "posix/pugixml_reader.h"
 #include "posix/schedule_seam.h"
 #include "posix/utf8proc_unicode.h"
 
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
   linepik::PosixFiles files;
   linepik::PosixClock clock;
   linepik::PosixOutput output;
-  const linepik::ScheduleSeam schedule = linepik::posix_schedule_seam();
+  linepik::ScheduleSeam schedule = linepik::posix_schedule_seam();
+  schedule.read_xml = linepik::read_xml_pugixml;
   const linepik::Utf8procUnicode unicode;
   return linepik::check_program(arguments, LINEPIK_VERSION,
                                 {files, clock, output, ::isatty(STDOUT_FILENO) == 1, enter_directory,

@@ -11,6 +11,7 @@
 #include "windows/windows_unicode.h"
 #include "windows/windows_clock.h"
 #include "windows/windows_console.h"
+#include "windows/schedule_seam.h"
 #include "windows/windows_files.h"
 
 namespace {
@@ -133,7 +134,8 @@ int main() {
   CheckOutput output;
   const ConsoleColours colours;
   const linepik::WindowsUnicode unicode;
+  const linepik::ScheduleSeam schedule = linepik::windows_schedule_seam();
   return linepik::check_program(arguments, LINEPIK_VERSION,
                                 {files, clock, output, colours.enabled(), enter_directory,
-                                 linepik::windows_conversion_advice, nullptr, nullptr, &unicode});
+                                 linepik::windows_conversion_advice, nullptr, &schedule, &unicode});
 }
