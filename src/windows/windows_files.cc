@@ -3,13 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <bit>
 #include <optional>
 #include <utility>
 
 #include "common/cp437.h"
 #include "common/temporary_name.h"
 #include "windows/stale_temporaries.h"
+#include "windows/windows_handle.h"
+#include "windows/windows_input_file.h"
 
 namespace linepik {
 
@@ -27,95 +28,6 @@ std::string windows_reason(unsigned long code) {
 }
 
 namespace {
-
-std::string system_reason() { return windows_reason(::GetLastError()); }
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
-  // Handed on whole, so that what takes a handle owns it from the call
-  // that opened it: an allocation that fails on the way closes it.
-  Handle(Handle&& other) noexcept : handle_(other.release()) {}
-  ~Handle() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  Handle& operator=(Handle&&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  // Hands the handle on; this one closes nothing.
-  HANDLE release() {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return handle;
-  }
-  // Closes now; false, with the last error set, when the system reports a
-  // failure. The handle is gone either way.
-  bool close() {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return ::CloseHandle(handle) != 0;
-  }
-
- private:
-  HANDLE handle_;
-};
-
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// The volume and the file's index on it: one file, whatever name or case
-// of it was opened.
-std::optional<FileIdentity> identity_of_handle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-}
-
-class WindowsInputFile final : public InputFile {
- public:
-  explicit WindowsInputFile(Handle handle) : handle_(std::move(handle)) {}
-
-  // The offset goes with each call, not through the handle's position, so
-  // reads from several threads never meet.
-  std::optional<std::size_t> read_at(std::uint64_t offset, char* into, std::size_t size,
-                                     std::string& error) override {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD done = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (::ReadFile(handle_.get(), into, wanted, &done, &at)) return done;
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_HANDLE_EOF) return 0;
-    error = windows_reason(code);
-    return std::nullopt;
-  }
-
-  std::optional<FileStamp> stamp(std::string& error) override {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle_.get(), &info)) {
-      error = system_reason();
-      return std::nullopt;
-    }
-    const auto size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    const auto ticks = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
-    return FileStamp{size, static_cast<std::int64_t>(ticks) * 100};  // 100-ns ticks
-  }
-
-  std::optional<FileIdentity> identity() override { return identity_of_handle(handle_.get()); }
-
-  // The processors this process may run on, as its affinity limits them.
-  std::size_t parallel_reads() override {
-    DWORD_PTR process = 0;
-    DWORD_PTR system = 0;
-    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 1;
-    return static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(process)));
-  }
-
- private:
-  Handle handle_;
-};
 
 bool write_all(HANDLE handle, std::string_view bytes, std::string& error) {
   while (!bytes.empty()) {
@@ -366,24 +278,8 @@ bool WindowsFiles::add_name(const Text& name, const Text& kept, std::string& err
 
 void WindowsFiles::remove_name(const Text& kept) { ::DeleteFileW(wide_name(kept).c_str()); }
 
-// Only files on a disk are read: a console, a pipe or a device would block
-// or never end, and a directory is no data file.
 std::unique_ptr<InputFile> WindowsFiles::open_for_reading(const Text& name, std::string& error) {
-  Handle opened(
-      ::CreateFileW(wide_name(name).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!opened.valid()) {
-    error = system_reason();
-    return nullptr;
-  }
-  const HANDLE handle = opened.get();
-  auto file = std::make_unique<WindowsInputFile>(std::move(opened));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (api_.file_type(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    error = "not a regular file";
-    return nullptr;
-  }
-  return file;
+  return open_input_file(api_, wide_name(name), error);
 }
 
 // An existing name that is no disk file (NUL, CON, a pipe) is written in
