@@ -340,8 +340,10 @@ class ReplacingScreen final : public ScreenFile {
     if (!finish(error)) return false;
     if (unnamed && !give_name(error, true)) return false;
     // A named temporary is closed before the rename, so that what its
-    // close reports leaves the old screen; an unnamed one stays open, to
-    // be named anew should another run remove its name meanwhile.
+    // close reports leaves the old screen; an unnamed one stays open
+    // until it is in place: should another run remove its name meanwhile
+    // (a stale file it saw there), it is named anew or, where the system
+    // links a file once named no more (Linux), written anew under a name.
     if (!unnamed && !close_file(error)) return false;
     // What the name leads to now, through the directory the walk held,
     // just before the rename puts the screen there.
