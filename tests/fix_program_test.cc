@@ -2,6 +2,8 @@
 // leaves (tests/support/fix_program_cases.h, which the Windows program
 // runs too), and what the replaced file keeps of the old one.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "support/fix_program_cases.h"
@@ -67,6 +69,32 @@ TEST(FixProgram, TheReplacedFileKeepsItsModeAndTheOriginalItsTime) {
   EXPECT_FALSE(dir.exists("LINEPIK.CFG.orig"));
   EXPECT_NE(run.err.find("LINES.DAT: written; the original is kept as LINES.DAT.orig\n"), std::string::npos)
       << run.err;
+}
+
+// On a full 32 KiB tmpfs of the test's own mount namespace: the converted
+// file cannot be written beside the old one, and the old one stays as it
+// was, under its name, with no kept original left behind.
+TEST(FixProgram, AFullDiskLeavesTheOriginal) {
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "a tmpfs of its own needs root and a mount namespace";
+  }
+  TempDir dir;
+  ASSERT_EQ(0, ::mount("none", dir.path.c_str(), "tmpfs", 0, "size=32k,mode=0755"));
+  dir.write("LINEPIK.CFG", crlf_lines({"T", "LINES.DAT", "S.ANS", "", "", "R", "red", "red"}));
+  std::string data;
+  for (int k = 0; k < 1000; ++k) data += "Caf\xc3\xa9\n";
+  dir.write("LINES.DAT", data);
+  dir.write("fill", std::string(std::size_t{64} * 1024, 'f'));
+  const ProgramRun run = run_linepik_check(dir.path, {"--fix"});
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_NE(run.err.find("LINES.DAT: error: its new content could not be written: No space left on device: the file "
+                         "is left as it was\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(data, dir.read("LINES.DAT"));
+  EXPECT_FALSE(dir.exists("LINES.DAT.orig"));
+  EXPECT_EQ(0, ::umount(dir.path.c_str()));
 }
 
 }  // namespace
