@@ -172,7 +172,8 @@ class RunChecker {
           "schedule_checked_as_other");
     } else if (!checked.checked_as.empty()) {
       add(Severity::warning, "the folder " + folder + " was checked as " + checked.checked_as + ", not as the job's user " +
-                                 user + ": what that user may read and write can differ; check as root, or as " + user,
+                                 user + ": what that user may read and write can differ; check as root" +
+                                 (user == "root" ? "" : ", or as " + user),
           "schedule_checked_as_other");
     }
     for (Finding finding : checked.result.findings) {
