@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while: fuzz/run.sh NAME SECONDS
-#   NAME is config, line, run or check. Builds build-fuzz/ with clang++-14 when
+#   NAME is config, line, run, check or schedule. Builds build-fuzz/ with clang++-14 when
 #   needed. New inputs go to build-fuzz/corpus/NAME (the seeds in
 #   fuzz/corpus/NAME stay as they are), anything found to
 #   build-fuzz/findings/NAME/. FUZZ_JOBS=N runs N processes at once.
