@@ -19,12 +19,18 @@ std::unique_ptr<InputFile> PosixFiles::open_for_reading(const Text& name, std::s
 // only as a screen's walk follows them, and no limit on the name's length
 // but the walk's own.
 std::optional<FileIdentity> PosixFiles::identity_of(const Text& name) {
+  struct stat status {};
+  // A name in the current directory that is no link is what the walk's
+  // one look there would find: the look alone, without the walk.
+  if (!name.empty() && name.find('/') == Text::npos && name != "." && name != "..") {
+    if (::fstatat(AT_FDCWD, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (!S_ISLNK(status.st_mode)) return file_identity(status);
+  }
   std::string error;
   const auto path = walk_path(name, PathTrust::links, error);
   if (!path) return std::nullopt;
   // The walk's own look at the name, where it ended on one.
   if (path->leaf_status) return file_identity(*path->leaf_status);
-  struct stat status {};
   if (::fstatat(path->directory.get(), path->leaf.c_str(), &status, path->kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
     return std::nullopt;
   }

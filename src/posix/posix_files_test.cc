@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "support/owned_tree.h"
@@ -87,6 +88,39 @@ TEST_F(PosixFilesReading, ReadsOfItsStartGiveWhatTheFileHolds) {
       EXPECT_EQ("", read_at(*file, length, 4096));
     }
   }
+}
+
+// A screen's name leads where the walk a screen takes would: a plain name
+// in the current directory looked at there, a link followed, a name of
+// several parts walked; a missing name leads nowhere.
+TEST_F(PosixFilesReading, IdentityOfANameIsTheFileItsWalkReaches) {
+  write("plain", "a file");
+  fs::create_directory(dir_ / "sub");
+  write("sub/inner", "another");
+  fs::create_symlink("plain", dir_ / "link");
+  const auto identity = [&](const std::string& name) {
+    struct stat status {};
+    EXPECT_EQ(0, ::stat((dir_ / name).c_str(), &status)) << name;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  };
+  const struct {
+    std::string name;
+    std::optional<std::string> reaches;  // nullopt: nothing
+  } cases[] = {
+      {"plain", "plain"}, {"link", "plain"},    {"sub", "sub"},           {"sub/inner", "sub/inner"},
+      {"./plain", "plain"}, {"missing", std::nullopt}, {"sub/missing", std::nullopt},
+  };
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<FileIdentity> found = files_.identity_of(c.name);
+    EXPECT_EQ(c.reaches.has_value(), found.has_value());
+    if (c.reaches && found) {
+      EXPECT_EQ(identity(*c.reaches), *found);
+    }
+  }
+  fs::current_path(before);
 }
 
 TEST_F(PosixFilesReading, ThreadsReadTheSameFileAtOnce) {
