@@ -140,6 +140,13 @@ enum class ScreenTarget {
             // says why, as the run's note does
 };
 
+// What create_screen says of a screen whose name leads to a file kept off
+// (keep_screens_off), on every platform.
+inline std::string screen_over_input_cause() {
+  return "it leads to a file this run read (LINEPIK.CFG or the data file), which a screen written there would "
+         "replace: name another file for the screen";
+}
+
 class Files {
  public:
   virtual ~Files() = default;

@@ -198,8 +198,7 @@ bool lock_and_look(int fd, struct stat& held, HolderWait& wait, ScreenCalls& cal
 // no screen may take the place of; the cause in `error`.
 bool over_input(const struct stat& file, const std::vector<FileIdentity>& inputs, std::string& error) {
   if (std::find(inputs.begin(), inputs.end(), file_identity(file)) == inputs.end()) return false;
-  error = "it leads to a file this run read (LINEPIK.CFG or the data file), which a screen written there would "
-          "replace: name another file for the screen";
+  error = screen_over_input_cause();
   return true;
 }
 

@@ -295,6 +295,13 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
   std::string lost;  // what of the old screen is not kept
   Handle existing(::CreateFileW(target.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (existing.valid()) {
+    // Decided on the file the name led to as it was opened, in any case of
+    // its letters and by any of its names.
+    const std::optional<FileIdentity> identity = identity_of_handle(existing.get());
+    if (identity && std::find(inputs_.begin(), inputs_.end(), *identity) != inputs_.end()) {
+      error = screen_over_input_cause();
+      return nullptr;
+    }
     if (api_.file_type(existing.get()) != FILE_TYPE_DISK) {
       existing.close();
       Handle device(::CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,

@@ -21,11 +21,13 @@ class WindowsFiles final : public Files {
   std::optional<FileIdentity> identity_of(const Text& name) override;
   bool add_name(const Text& name, const Text& kept, std::string& error) override;
   void remove_name(const Text& kept) override;
+  void keep_screens_off(const std::vector<FileIdentity>& files) override { inputs_ = files; }
 
  private:
   Win32FileApi system_api_;
   FileApi& api_;
   std::vector<std::wstring> swept_folders_;  // as long_form gives them
+  std::vector<FileIdentity> inputs_;
 };
 
 // The system's text for an error code, without its line end and full

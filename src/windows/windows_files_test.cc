@@ -76,6 +76,28 @@ class WindowsFilesTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// A screen never takes the place of what the run read, decided on the
+// file its name leads to as opened: by another case of the name, and by a
+// second name of it; another file is written as ever.
+TEST_F(WindowsFilesTest, AScreenThatLeadsToAnInputIsRefused) {
+  write("LINES.DAT", "lines");
+  write("OTHER.TXT", "other");
+  ASSERT_TRUE(::CreateHardLinkW(L"SECOND.DAT", L"LINES.DAT", nullptr));
+  const auto input = files.identity_of("LINES.DAT");
+  ASSERT_TRUE(input.has_value());
+  files.keep_screens_off({*input});
+  for (const char* name : {"lines.dat", "SECOND.DAT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(nullptr, files.create_screen(name, error));
+    EXPECT_EQ(screen_over_input_cause(), error);
+  }
+  auto screen = written(files, "OTHER.TXT", "new");
+  ASSERT_NE(nullptr, screen);
+  ASSERT_TRUE(screen->commit(error)) << error;
+  EXPECT_EQ("lines", read("LINES.DAT"));
+  EXPECT_EQ("new", read("OTHER.TXT"));
+}
+
 TEST_F(WindowsFilesTest, ReadsAtAnyOffsetToTheEnd) {
   write("lines.dat", "0123456789");
   const auto file = files.open_for_reading("lines.dat", error);
