@@ -225,7 +225,7 @@ TEST(CheckFiles, AdviceGoesByTheKindOfTheCause) {
     std::string config;
     std::string data;
     Finding first;       // its text the end of the finding's
-    std::string lacks = {};  // what the finding must not hold; empty for nothing
+    std::string lacks = {};  // the platform's own advice, which the given one replaces; empty for none
   } cases[] = {
       {"a value too long, its quote left open", crlf_lines({"T", "L.DAT", "\"S.ANS"}) + std::string(33000, 'x'),
        "one\r\n", {Severity::error, "LINEPIK.CFG", 3, "; shorten it, or close its quotes"}},
@@ -237,7 +237,7 @@ TEST(CheckFiles, AdviceGoesByTheKindOfTheCause) {
       {"values run together by LF line ends", "T\nL.DAT\nS.ANS\n", "one\r\n",
        {Severity::error, "LINEPIK.CFG", 1, "(convert LINEPIK.CFG); give it eight values, one a line, in the order of "
                                            "the manual page"},
-       "unix2dos"},
+       "linepik-check --fix"},
   };
   const ConversionAdvice advice{[](const std::string& file) { return "(convert " + file + ")"; },
                                 [](const std::string& file) { return "(from UTF-8 " + file + ")"; },
