@@ -25,14 +25,6 @@ std::string utf8_of(const wchar_t* wide) {
   return text;
 }
 
-std::wstring wide_of(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
 bool is_console(HANDLE handle) {
   DWORD mode = 0;
   return ::GetConsoleMode(handle, &mode) != 0;
@@ -55,7 +47,7 @@ class CheckOutput final : public linepik::Output {
   void write(DWORD which, std::string_view bytes, bool error) {
     const HANDLE handle = ::GetStdHandle(which);
     if (is_console(handle)) {
-      const std::wstring wide = wide_of(bytes);
+      const std::wstring wide = linepik::wide_of_utf8(bytes);
       std::wstring_view left = wide;
       while (!left.empty()) {
         DWORD written = 0;
@@ -79,7 +71,7 @@ class CheckOutput final : public linepik::Output {
 };
 
 bool enter_directory(const std::string& directory, std::string& error) {
-  const std::wstring wide = wide_of(directory);
+  const std::wstring wide = linepik::wide_of_utf8(directory);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error = linepik::windows_reason(::GetLastError());

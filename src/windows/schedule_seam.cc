@@ -10,32 +10,13 @@
 namespace linepik {
 namespace {
 
-std::wstring wide_of(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string reason(DWORD code) {
-  char text[512] = {};
-  const DWORD size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                      text, sizeof text, nullptr);
-  std::string message(text, size);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(code) : message;
-}
-
 bool read_file(const std::string& name, std::string& bytes, std::string& error) {
   const bool standard_input = name == "-";
   const HANDLE file = standard_input ? ::GetStdHandle(STD_INPUT_HANDLE)
-                                     : ::CreateFileW(wide_of(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     : ::CreateFileW(wide_of_utf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE || file == nullptr) {
-    error = reason(::GetLastError());
+    error = windows_reason(::GetLastError());
     return false;
   }
   char block[4096];
@@ -44,7 +25,7 @@ bool read_file(const std::string& name, std::string& bytes, std::string& error) 
   while (true) {
     if (!::ReadFile(file, block, sizeof block, &got, nullptr)) {
       read = ::GetLastError() == ERROR_BROKEN_PIPE;
-      if (!read) error = reason(::GetLastError());
+      if (!read) error = windows_reason(::GetLastError());
       break;
     }
     if (got == 0) break;
@@ -55,7 +36,7 @@ bool read_file(const std::string& name, std::string& bytes, std::string& error) 
 }
 
 ProgramState program_state(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(wide_of(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(wide_of_utf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return ProgramState::missing;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ProgramState::not_executable : ProgramState::executable;
 }
@@ -65,11 +46,11 @@ FolderCheck check_folder(const std::string& folder, const std::string&) {
   checked.checked_as = "the current user";
   std::wstring back(MAX_PATH + 1, L'\0');
   back.resize(::GetCurrentDirectoryW(static_cast<DWORD>(back.size()), back.data()));
-  if (!::SetCurrentDirectoryW(wide_of(folder).c_str())) {
+  if (!::SetCurrentDirectoryW(wide_of_utf8(folder).c_str())) {
     const DWORD code = ::GetLastError();
     checked.refused = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
                           ? "no such folder: make it, or name the one that holds LINEPIK.CFG"
-                          : "cannot be entered (" + reason(code) + ")";
+                          : "cannot be entered (" + windows_reason(code) + ")";
     return checked;
   }
   ConfigFacts facts;

@@ -253,6 +253,14 @@ LongForm long_form(const std::wstring& target) {
   return form;
 }
 
+std::wstring wide_of_utf8(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
 std::wstring wide_name(const Text& name) {
   const std::u16string wide = cp437_to_utf16(std::string_view(name).substr(0, name.find('\0')));
   return std::wstring(wide.begin(), wide.end());

@@ -40,6 +40,10 @@ std::string windows_reason(unsigned long code);
 // POSIX.
 std::wstring wide_name(const Text& name);
 
+// A UTF-8 text (a command line's word, a name from a task's XML) as the
+// wide API takes it.
+std::wstring wide_of_utf8(std::string_view text);
+
 // The file `target` names, as a full name split into its folder, in the
 // form that lifts MAX_PATH ("\\?\C:\...\", "\\?\UNC\server\share\...\")
 // and ending in a separator, and its leaf: a temporary's name in that
