@@ -1,7 +1,6 @@
 #include "posix/posix_screen_file.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -721,83 +720,6 @@ std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::stri
 
 }  // namespace
 
-std::string kernel_file_system_cause(int directory) {
-  std::string kernel = file_system_of_the_kernel(directory);
-  if (kernel.empty()) kernel = "the kernel's file system";
-  return "is on " + kernel + ", the kernel's, where a run can create no file and writes only descriptors of its own "
-         "(/dev/stdout, /proc/self/fd/N): a run fails on it";
-}
-
-std::string mount_point_note() {
-  return "is a mount point of its own (a file mounted by itself, as a container's -v file is), which no rename "
-         "can replace: a run writes it in place, where a write that fails can leave the new screen's start on the "
-         "old one's rest; to have it replaced whole, mount its folder, not the file";
-}
-
-int ScreenCalls::look_at_name(int directory, const char* name, struct stat* status) {
-  return ::fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
-}
-
-int ScreenCalls::look_at_descriptor(int fd, struct stat* status) { return ::fstat(fd, status); }
-
-int ScreenCalls::may_access(int directory, const char* name, int mode) {
-  return ::faccessat(directory, name, mode, AT_EACCESS);
-}
-
-bool ScreenCalls::is_mount_root(int at, const char* name, const struct stat& directory) {
-  return linepik::is_mount_root(at, name, directory);
-}
-
-int ScreenCalls::open_at(int directory, const char* name, int flags, mode_t mode) {
-  return open_at_retrying(directory, name, flags, mode);
-}
-
-int ScreenCalls::duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
-
-int ScreenCalls::status_flags(int fd) { return ::fcntl(fd, F_GETFL); }
-
-int ScreenCalls::close(int fd) { return ::close(fd); }
-
-int ScreenCalls::lock(int fd, int operation) { return ::flock(fd, operation); }
-
-ssize_t ScreenCalls::write(int fd, const void* bytes, std::size_t size) { return ::write(fd, bytes, size); }
-
-ssize_t ScreenCalls::write_at(int fd, const void* bytes, std::size_t size, off_t offset) {
-  return ::pwrite(fd, bytes, size, offset);
-}
-
-int ScreenCalls::reserve(int fd, off_t offset, off_t length) {
-  const int cause = reserve_space(fd, offset, length);
-  if (cause == 0) return 0;
-  errno = cause;
-  return -1;
-}
-
-int ScreenCalls::truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
-
-int ScreenCalls::change_owner(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
-
-int ScreenCalls::change_mode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-
-int ScreenCalls::sync(int fd) { return ::fsync(fd); }
-
-int ScreenCalls::rename(int directory, const char* from, const char* to) {
-  return ::renameat(directory, from, directory, to);
-}
-
-int ScreenCalls::unlink(int directory, const char* name) { return ::unlinkat(directory, name, 0); }
-
-int ScreenCalls::wait_writable(int fd, int milliseconds) {
-  pollfd ready{fd, POLLOUT, 0};
-  return ::poll(&ready, 1, milliseconds);
-}
-
-void ScreenCalls::pause(std::chrono::milliseconds span) { sleep_for(span); }
-
-std::chrono::steady_clock::time_point ScreenCalls::now() { return std::chrono::steady_clock::now(); }
-
-std::string ScreenCalls::temporary_leaf() { return new_temporary_leaf(static_cast<std::uint64_t>(::getpid())); }
-
 // A regular file of one link, a link's target of one link, or a name not
 // there yet, is replaced whole; a file of several links, a mount point, a
 // device, a FIFO or the run's own descriptor is written in place, as is a
@@ -820,51 +742,6 @@ std::unique_ptr<ScreenFile> create_screen_file(const Text& name, DirectorySet& s
   }
   error = "it was replaced " + std::to_string(most_looks) + " times while it was being opened";
   return nullptr;
-}
-
-// The walk create_screen takes, links followed only as it follows them,
-// but only looked at: nothing is opened for writing or created.
-bool screen_could_be_written(const Text& name, std::string& error, bool* refused_by_trust, std::string* note) {
-  const auto path = walk_path(name, PathTrust::links, error, nullptr, refused_by_trust);
-  if (!path) return false;
-  const int directory = path->directory.get();
-  const char directory_attribute = path->kernel_link ? char{0} : unchangeable_attribute(directory, "");
-  struct stat status {};
-  const bool there =
-      ::fstatat(directory, path->leaf.c_str(), &status, path->kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
-  if (there && S_ISDIR(status.st_mode)) {
-    error = system_reason(EISDIR);
-    return false;
-  }
-  if (!there && (errno != ENOENT || path->kernel_link)) {
-    error = system_reason();
-    return false;
-  }
-  const bool mounted =
-      there && !path->kernel_link && is_mount_root(directory, path->leaf.c_str(), path->directory_status);
-  const char file_attribute =
-      there && !path->kernel_link ? unchangeable_attribute(directory, path->leaf.c_str()) : char{0};
-  const ScreenPlan plan =
-      plan_screen(path->directory_status, there ? &status : nullptr, mounted, ::geteuid(), directory_attribute,
-                  file_attribute);
-  if (plan.way == ScreenWay::refuse) {
-    error = plan.said;
-    if (refused_by_trust != nullptr) *refused_by_trust = plan.refused_by_trust;
-    return false;
-  }
-  if (note != nullptr && plan.way == ScreenWay::in_place) *note = plan.said;
-  if (there) {
-    // Replaced or rewritten in place, it must be a file the user may write.
-    if (::faccessat(directory, path->leaf.c_str(), W_OK, AT_EACCESS) == 0) return true;
-    error = system_reason();
-    return false;
-  }
-  if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    const std::string reason = system_reason();  // before getcwd can change errno
-    error = "directory " + shown_directory(path->directory_name) + " may not be written: " + reason;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace linepik

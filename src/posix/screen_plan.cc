@@ -1,6 +1,16 @@
 #include "posix/screen_plan.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "posix/descriptor.h"
+#include "posix/linux_calls.h"
 #include "posix/posix_screen_file.h"
+#include "posix/safe_path.h"
 #include "posix/trust.h"
 
 namespace linepik {
@@ -69,6 +79,64 @@ ScreenPlan plan_screen(const struct stat& directory, const struct stat* file, bo
             true};
   }
   return {ScreenWay::in_place, mounted ? mount_point_note() : std::string()};
+}
+
+std::string kernel_file_system_cause(int directory) {
+  std::string kernel = file_system_of_the_kernel(directory);
+  if (kernel.empty()) kernel = "the kernel's file system";
+  return "is on " + kernel + ", the kernel's, where a run can create no file and writes only descriptors of its own "
+         "(/dev/stdout, /proc/self/fd/N): a run fails on it";
+}
+
+std::string mount_point_note() {
+  return "is a mount point of its own (a file mounted by itself, as a container's -v file is), which no rename "
+         "can replace: a run writes it in place, where a write that fails can leave the new screen's start on the "
+         "old one's rest; to have it replaced whole, mount its folder, not the file";
+}
+
+// The walk create_screen takes, links followed only as it follows them,
+// but only looked at: nothing is opened for writing or created.
+bool screen_could_be_written(const Text& name, std::string& error, bool* refused_by_trust, std::string* note) {
+  const auto path = walk_path(name, PathTrust::links, error, nullptr, refused_by_trust);
+  if (!path) return false;
+  const int directory = path->directory.get();
+  const char directory_attribute = path->kernel_link ? char{0} : unchangeable_attribute(directory, "");
+  struct stat status {};
+  const bool there =
+      ::fstatat(directory, path->leaf.c_str(), &status, path->kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+  if (there && S_ISDIR(status.st_mode)) {
+    error = system_reason(EISDIR);
+    return false;
+  }
+  if (!there && (errno != ENOENT || path->kernel_link)) {
+    error = system_reason();
+    return false;
+  }
+  const bool mounted =
+      there && !path->kernel_link && is_mount_root(directory, path->leaf.c_str(), path->directory_status);
+  const char file_attribute =
+      there && !path->kernel_link ? unchangeable_attribute(directory, path->leaf.c_str()) : char{0};
+  const ScreenPlan plan =
+      plan_screen(path->directory_status, there ? &status : nullptr, mounted, ::geteuid(), directory_attribute,
+                  file_attribute);
+  if (plan.way == ScreenWay::refuse) {
+    error = plan.said;
+    if (refused_by_trust != nullptr) *refused_by_trust = plan.refused_by_trust;
+    return false;
+  }
+  if (note != nullptr && plan.way == ScreenWay::in_place) *note = plan.said;
+  if (there) {
+    // Replaced or rewritten in place, it must be a file the user may write.
+    if (::faccessat(directory, path->leaf.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    error = system_reason();
+    return false;
+  }
+  if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    const std::string reason = system_reason();  // before getcwd can change errno
+    error = "directory " + shown_directory(path->directory_name) + " may not be written: " + reason;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace linepik
