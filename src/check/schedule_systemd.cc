@@ -188,14 +188,14 @@ std::optional<int> systemd_time_span(std::string_view text) {
   return static_cast<int>(std::lround(seconds * 100));
 }
 
-std::optional<std::vector<int>> calendar_times(std::string_view spec, std::string& error) {
+std::optional<std::vector<int>> calendar_times(std::string_view calendar, std::string& error) {
   static const std::array<std::pair<std::string_view, std::string_view>, 9> shorthands = {{
       {"minutely", "*:*:00"}, {"hourly", "*:00:00"}, {"daily", "00:00:00"}, {"weekly", "00:00:00"},
       {"monthly", "00:00:00"}, {"yearly", "00:00:00"}, {"annually", "00:00:00"}, {"quarterly", "00:00:00"},
       {"semiannually", "00:00:00"},
   }};
   std::string time = "00:00:00";
-  const std::string low = lower(trimmed(spec));
+  const std::string low = lower(trimmed(calendar));
   bool shorthand = false;
   for (const auto& [name, at] : shorthands) {
     if (low == name) {
@@ -225,7 +225,7 @@ std::optional<std::vector<int>> calendar_times(std::string_view spec, std::strin
     from = colon + 1;
   }
   if (parts.size() < 2 || parts.size() > 3) {
-    error = "\"" + std::string(spec) + "\" has no time of the form HH:MM or HH:MM:SS";
+    error = "\"" + std::string(calendar) + "\" has no time of the form HH:MM or HH:MM:SS";
     return std::nullopt;
   }
   // Seconds may have a fraction: kept to the hundredth.
@@ -235,7 +235,7 @@ std::optional<std::vector<int>> calendar_times(std::string_view spec, std::strin
     std::string digits(seconds_part.substr(dot + 1));
     digits.resize(2, '0');
     if (digits.find_first_not_of("0123456789") != std::string::npos) {
-      error = "\"" + std::string(spec) + "\": its seconds' fraction is no number";
+      error = "\"" + std::string(calendar) + "\": its seconds' fraction is no number";
       return std::nullopt;
     }
     fraction = std::atoi(digits.c_str());
@@ -245,7 +245,7 @@ std::optional<std::vector<int>> calendar_times(std::string_view spec, std::strin
   const auto minutes = hours ? calendar_field(parts[1], 59, error) : std::nullopt;
   const auto seconds = minutes ? calendar_field(seconds_part, 59, error) : std::nullopt;
   if (!seconds) {
-    error = "\"" + std::string(spec) + "\": " + error;
+    error = "\"" + std::string(calendar) + "\": " + error;
     return std::nullopt;
   }
   std::vector<int> times;

@@ -29,7 +29,7 @@ std::optional<int> systemd_time_span(std::string_view text);
 // elapses: its time part (lists, ranges a..b, repetitions a/b, *), and the
 // shorthands (minutely, hourly, daily, ...). Its weekday and date parts
 // only choose the days. None, with the reason, where it is not one.
-std::optional<std::vector<int>> calendar_times(std::string_view spec, std::string& error);
+std::optional<std::vector<int>> calendar_times(std::string_view calendar, std::string& error);
 
 // A timer (with the service it starts, read through `read_beside` from the
 // timer's folder: its Unit= or the timer's own name) or a service alone.

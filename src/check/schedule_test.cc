@@ -178,7 +178,7 @@ TEST(SystemdUnits, TimeSpans) {
 
 TEST(SystemdUnits, CalendarTimes) {
   const struct {
-    const char* spec;
+    const char* calendar;
     std::size_t count;
     int first;
     int last;
@@ -192,9 +192,9 @@ TEST(SystemdUnits, CalendarTimes) {
       {"12:00:00.25 UTC", 1, 4320025, 4320025},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.calendar);
     std::string error;
-    const auto times = calendar_times(c.spec, error);
+    const auto times = calendar_times(c.calendar, error);
     ASSERT_TRUE(times) << error;
     EXPECT_EQ(c.count, times->size());
     EXPECT_EQ(c.first, times->front());
