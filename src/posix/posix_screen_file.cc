@@ -300,10 +300,9 @@ constexpr int own_name_tries = 3;
 // to be had: the directory is read only when something may be in it.
 class ReplacingScreen final : public ScreenFile {
  public:
-  ReplacingScreen(Descriptor directory, const WalkedPath& path, OldFile* old, const std::vector<FileIdentity>& inputs,
+  ReplacingScreen(const WalkedPath& path, OldFile* old, const std::vector<FileIdentity>& inputs,
                   const HolderWait& wait, ScreenCalls& calls)
-      : directory_(std::move(directory)),
-        directory_status_(path.directory_status),
+      : directory_status_(path.directory_status),
         name_(path.leaf),
         inputs_(inputs),
         wait_(wait),
@@ -319,10 +318,12 @@ class ReplacingScreen final : public ScreenFile {
 
   int directory() const { return directory_.get(); }
 
-  // The temporary just made, under the name `temporary`, or of no name
-  // when that is empty: from here on the screen removes it, and nothing
-  // here can throw.
-  void take_temporary(int fd, std::string&& temporary) noexcept {
+  // The temporary just made in `directory`, under the name `temporary`,
+  // or of no name when that is empty: from here on the screen removes it,
+  // and nothing here can throw. The walk's own descriptor of the directory
+  // is taken over, not duplicated: the walk ends with the screen made.
+  void take_temporary(Descriptor& directory, int fd, std::string&& temporary) noexcept {
+    directory_ = std::move(directory);
     fd_ = Descriptor(fd);
     temporary_ = std::move(temporary);
     named_ = !temporary_.empty();
@@ -492,7 +493,7 @@ bool no_unnamed_files(int cause) { return cause == EOPNOTSUPP || cause == ENOTSU
 // What a screen is made with: its walk, the files it may not take the
 // place of, and the calls and wait it makes.
 struct ScreenJob {
-  const WalkedPath& path;
+  WalkedPath& path;
   DirectorySet& swept;
   const std::vector<FileIdentity>& inputs;
   HolderWait& wait;
@@ -510,23 +511,21 @@ std::unique_ptr<ScreenFile> replace_screen(const ScreenJob& job, OldFile* old, s
   ScreenCalls& calls = job.calls;
   // Everything that allocates comes first: once the temporary exists,
   // nothing may throw before the screen owns its descriptor and its name.
-  Descriptor directory(calls.duplicate(job.path.directory.get()));
-  if (directory.get() < 0) {
-    error = system_reason();
-    return nullptr;
-  }
+  // The walk keeps its directory until then, for the screen written in
+  // place should no temporary be made.
   const mode_t mode = old ? 0600 : 0666;
-  auto screen = std::make_unique<ReplacingScreen>(std::move(directory), job.path, old, job.inputs, job.wait, calls);
+  auto screen = std::make_unique<ReplacingScreen>(job.path, old, job.inputs, job.wait, calls);
   std::string temporary;
-  int fd = calls.open_unnamed(screen->directory(), mode);
+  const int directory = job.path.directory.get();
+  int fd = calls.open_unnamed(directory, mode);
   const bool named = fd < 0 && no_unnamed_files(errno);
-  if (named) fd = create_temporary(calls, screen->directory(), mode, temporary);
+  if (named) fd = create_temporary(calls, directory, mode, temporary);
   if (fd < 0) {
     directory_refused = errno == EACCES || errno == EPERM;
     error = system_reason();
     return nullptr;
   }
-  screen->take_temporary(fd, std::move(temporary));
+  screen->take_temporary(job.path.directory, fd, std::move(temporary));
   if (named && !job.swept.contains(job.path.directory_status)) {
     job.swept.add(job.path.directory_status);
     remove_stale_temporaries(screen->directory(), fd, calls);
@@ -729,7 +728,7 @@ std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::stri
 std::unique_ptr<ScreenFile> create_screen_file(const Text& name, DirectorySet& swept, std::string& error,
                                                ScreenCalls& calls, const std::vector<FileIdentity>& inputs) {
   HolderWait wait(calls);
-  const auto path = walk_path(name, PathTrust::links, error);
+  auto path = walk_path(name, PathTrust::links, error);
   if (!path) return nullptr;
   const ScreenJob job{*path, swept, inputs, wait, calls};
   // The process's own descriptors (/dev/stdout, /proc/self/fd/N).
