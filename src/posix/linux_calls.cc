@@ -203,16 +203,32 @@ bool is_mount_root(const struct statx& file, const struct stat& directory) {
   return makedev(file.stx_dev_major, file.stx_dev_minor) != directory.st_dev;
 }
 
-char unchangeable_attribute(int at, const char* name) {
-  struct statx file {};
-  const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
-  if (::statx(at, name, flags, 0, &file) != 0) return 0;
+namespace {
+
+char unchangeable_attribute(const struct statx& file) {
   const auto has = [&](std::uint64_t attribute) {
     return (file.stx_attributes_mask & attribute) != 0 && (file.stx_attributes & attribute) != 0;
   };
   if (has(STATX_ATTR_IMMUTABLE)) return 'i';
   if (has(STATX_ATTR_APPEND)) return 'a';
   return 0;
+}
+
+}  // namespace
+
+char unchangeable_attribute(int at, const char* name) {
+  struct statx file {};
+  const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
+  if (::statx(at, name, flags, 0, &file) != 0) return 0;
+  return unchangeable_attribute(file);
+}
+
+// The attributes come with every statx answer, whatever its mask asks.
+FileMarks file_marks(int at, const char* name, const struct stat& directory) {
+  struct statx file {};
+  const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
+  if (::statx(at, name, flags, STATX_TYPE, &file) != 0) return {};
+  return {is_mount_root(file, directory), unchangeable_attribute(file)};
 }
 
 bool read_only_device(int fd) {
@@ -304,6 +320,10 @@ bool is_mount_root(int at, const char* name, const struct stat& directory) {
 }
 
 char unchangeable_attribute(int, const char*) { return 0; }
+
+FileMarks file_marks(int at, const char* name, const struct stat& directory) {
+  return {is_mount_root(at, name, directory), 0};
+}
 
 bool read_only_device(int) { return false; }
 

@@ -119,6 +119,13 @@ bool is_mount_root(const struct statx& file, const struct stat& directory);
 // has no such attributes.
 char unchangeable_attribute(int at, const char* name);
 
+// Both of the above of one file, asked in one look.
+struct FileMarks {
+  bool mount_root = false;
+  char unchangeable = 0;
+};
+FileMarks file_marks(int at, const char* name, const struct stat& directory);
+
 // Whether the open block device `fd` is set read-only (blockdev --setro),
 // which takes no byte whoever opens it. Elsewhere false.
 bool read_only_device(int fd);

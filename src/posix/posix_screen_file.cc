@@ -663,8 +663,9 @@ std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::stri
     return replace_screen(job, nullptr, error, directory_refused);
   }
   if (over_input(status, job.inputs, error)) return nullptr;
-  const bool mounted_name = calls.is_mount_root(directory, path.leaf.c_str(), path.directory_status);
-  const char file_attribute = unchangeable_attribute(directory, path.leaf.c_str());
+  const FileMarks marks = file_marks(directory, path.leaf.c_str(), path.directory_status);
+  const bool mounted_name = marks.mount_root;
+  const char file_attribute = marks.unchangeable;
   const ScreenPlan looked =
       plan_screen(path.directory_status, &status, mounted_name, user, directory_attribute, file_attribute);
   if (file_attribute != 0) {
