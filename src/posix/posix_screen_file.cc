@@ -450,7 +450,7 @@ class ReplacingScreen final : public ScreenFile {
     }
     if (!lock_and_look(fd.get(), held, wait_, calls_, error) || over_input(held, inputs_, error)) return false;
     const bool mounted = calls_.is_mount_root(fd.get(), "", directory_status_) || !tells_every_mount_root;
-    const ScreenPlan plan = plan_screen(directory_status_, &held, mounted, ::geteuid());
+    const ScreenPlan plan = plan_screen(directory_status_, &held, mounted, calls_.user());
     if (plan.way == ScreenWay::refuse) {
       error = plan.said;
       return false;
@@ -641,7 +641,7 @@ std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::stri
   ScreenCalls& calls = job.calls;
   const int directory = path.directory.get();
   // Asked once a screen: the plans and the rule of a shared directory.
-  const uid_t user = ::geteuid();
+  const uid_t user = calls.user();
   const bool root_in_shared = root_in_shared_directory(path.directory_status, user);
   bool directory_refused = false;
   // What the file system lets no one change is asked as the rest is: no

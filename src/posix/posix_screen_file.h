@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ class ScreenCalls {
   virtual std::chrono::steady_clock::time_point now();
   // A fresh leaf name for a temporary beside the screen.
   virtual std::string temporary_leaf();
+
+  // The effective user (geteuid), asked once: a run never changes it.
+  uid_t user();
+
+ private:
+  std::optional<uid_t> user_;
 };
 
 // A screen to be written under `name`, replaced whole or written in place
