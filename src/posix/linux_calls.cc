@@ -223,6 +223,30 @@ char unchangeable_attribute(int at, const char* name) {
   return unchangeable_attribute(file);
 }
 
+int look_at_directory(int fd, struct stat& status, char& attribute) {
+  struct statx file {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &file) != 0) {
+    attribute = 0;
+    return ::fstat(fd, &status);
+  }
+  status = {};
+  status.st_dev = makedev(file.stx_dev_major, file.stx_dev_minor);
+  status.st_ino = static_cast<ino_t>(file.stx_ino);
+  status.st_mode = static_cast<mode_t>(file.stx_mode);
+  status.st_nlink = static_cast<nlink_t>(file.stx_nlink);
+  status.st_uid = static_cast<uid_t>(file.stx_uid);
+  status.st_gid = static_cast<gid_t>(file.stx_gid);
+  status.st_rdev = makedev(file.stx_rdev_major, file.stx_rdev_minor);
+  status.st_size = static_cast<off_t>(file.stx_size);
+  status.st_blksize = static_cast<blksize_t>(file.stx_blksize);
+  status.st_blocks = static_cast<blkcnt_t>(file.stx_blocks);
+  status.st_atim = {static_cast<time_t>(file.stx_atime.tv_sec), static_cast<long>(file.stx_atime.tv_nsec)};
+  status.st_mtim = {static_cast<time_t>(file.stx_mtime.tv_sec), static_cast<long>(file.stx_mtime.tv_nsec)};
+  status.st_ctim = {static_cast<time_t>(file.stx_ctime.tv_sec), static_cast<long>(file.stx_ctime.tv_nsec)};
+  attribute = unchangeable_attribute(file);
+  return 0;
+}
+
 // The attributes come with every statx answer, whatever its mask asks.
 FileMarks file_marks(int at, const char* name, const struct stat& directory) {
   struct statx file {};
@@ -323,6 +347,11 @@ char unchangeable_attribute(int, const char*) { return 0; }
 
 FileMarks file_marks(int at, const char* name, const struct stat& directory) {
   return {is_mount_root(at, name, directory), 0};
+}
+
+int look_at_directory(int fd, struct stat& status, char& attribute) {
+  attribute = 0;
+  return ::fstat(fd, &status);
 }
 
 bool read_only_device(int) { return false; }

@@ -119,6 +119,10 @@ bool is_mount_root(const struct statx& file, const struct stat& directory);
 // has no such attributes.
 char unchangeable_attribute(int at, const char* name);
 
+// fstat(2) of the directory `fd`, with its unchangeable_attribute from
+// the same look; -1 with errno set as fstat fails.
+int look_at_directory(int fd, struct stat& status, char& attribute);
+
 // Both of the above of one file, asked in one look.
 struct FileMarks {
   bool mount_root = false;

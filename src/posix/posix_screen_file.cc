@@ -644,9 +644,9 @@ std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::stri
   const uid_t user = calls.user();
   const bool root_in_shared = root_in_shared_directory(path.directory_status, user);
   bool directory_refused = false;
-  // What the file system lets no one change is asked as the rest is: no
-  // temporary is made that the run could not remove.
-  const char directory_attribute = unchangeable_attribute(directory, "");
+  // What the file system lets no one change, from the walk's own look at
+  // the directory: no temporary is made that the run could not remove.
+  const char directory_attribute = path.directory_attribute;
   struct stat status {};
   if (calls.look_at_name(directory, path.leaf.c_str(), &status) != 0) {
     if (errno != ENOENT) {

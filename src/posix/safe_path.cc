@@ -155,7 +155,8 @@ int climb_to_root(int start, const struct stat& start_status, std::vector<struct
 // "/" as the place to walk from, checked when owners are.
 bool start_at_root(WalkedPath& path, std::string& error) {
   path.directory = Descriptor(open_directory(AT_FDCWD, "/", false));
-  if (path.directory.get() < 0 || ::fstat(path.directory.get(), &path.directory_status) != 0) {
+  if (path.directory.get() < 0 ||
+      look_at_directory(path.directory.get(), path.directory_status, path.directory_attribute) != 0) {
     error = system_reason();
     return false;
   }
@@ -208,7 +209,8 @@ bool check_ancestors(const struct stat& current, int current_fd, const std::stri
 
 bool start_at_current(WalkedPath& path, DirectorySet* trusted, std::string& error) {
   path.directory = Descriptor(open_directory(AT_FDCWD, ".", false));
-  if (path.directory.get() < 0 || ::fstat(path.directory.get(), &path.directory_status) != 0) {
+  if (path.directory.get() < 0 ||
+      look_at_directory(path.directory.get(), path.directory_status, path.directory_attribute) != 0) {
     error = system_reason();
     return false;
   }
@@ -326,7 +328,8 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     }
     Descriptor next(open_directory(directory, part.c_str(), S_ISLNK(status.st_mode)));
     struct stat next_status {};
-    if (next.get() < 0 || ::fstat(next.get(), &next_status) != 0) {
+    char next_attribute = 0;
+    if (next.get() < 0 || look_at_directory(next.get(), next_status, next_attribute) != 0) {
       error = system_reason();
       return std::nullopt;
     }
@@ -346,6 +349,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     }
     path.directory = std::move(next);
     path.directory_status = next_status;
+    path.directory_attribute = next_attribute;
     path.directory_name = std::move(next_name);
   }
 }

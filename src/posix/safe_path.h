@@ -63,6 +63,7 @@ std::string shown_directory(const std::string& directory_name);
 struct WalkedPath {
   Descriptor directory;          // the directory that holds `leaf`
   struct stat directory_status {};
+  char directory_attribute = 0;  // its unchangeable_attribute, from the same look
   std::string directory_name;    // as walked, for messages; "" for the current directory
   std::string leaf;              // a name in `directory`; "." for a name that ends in "/"
   bool through_link = false;     // the name itself is a link that led to `leaf`

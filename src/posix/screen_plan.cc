@@ -100,7 +100,7 @@ bool screen_could_be_written(const Text& name, std::string& error, bool* refused
   const auto path = walk_path(name, PathTrust::links, error, nullptr, refused_by_trust);
   if (!path) return false;
   const int directory = path->directory.get();
-  const char directory_attribute = path->kernel_link ? char{0} : unchangeable_attribute(directory, "");
+  const char directory_attribute = path->kernel_link ? char{0} : path->directory_attribute;
   struct stat status {};
   const bool there =
       ::fstatat(directory, path->leaf.c_str(), &status, path->kernel_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
