@@ -136,9 +136,11 @@ bool read_link(int directory, const struct stat& held, const std::string& name, 
 int climb_to_root(int start, const struct stat& start_status, std::vector<struct stat>& chain) {
   constexpr std::size_t deepest = 4096;
   chain.assign(1, start_status);
-  Descriptor at(::dup(start));
-  while (at.get() >= 0) {
-    Descriptor parent(open_directory(at.get(), "..", false));
+  // `start` stays the caller's: only the directories above it are held.
+  Descriptor above;
+  int at = start;
+  while (true) {
+    Descriptor parent(open_directory(at, "..", false));
     struct stat status {};
     if (parent.get() < 0 || ::fstat(parent.get(), &status) != 0) return -1;
     if (status.st_dev == chain.back().st_dev && status.st_ino == chain.back().st_ino) return parent.release();
@@ -147,9 +149,9 @@ int climb_to_root(int start, const struct stat& start_status, std::vector<struct
       return -1;
     }
     chain.push_back(status);
-    at = std::move(parent);
+    above = std::move(parent);
+    at = above.get();
   }
-  return -1;
 }
 
 // "/" as the place to walk from, checked when owners are.
@@ -181,9 +183,10 @@ std::string ancestor_name(const std::string& current, std::size_t up) {
 // A directory reached by no walk from / (the current directory, one behind
 // /proc/self/cwd) and each directory above it must keep what is in them:
 // another user who could rename one could put another directory in its
-// place. Checked from the top, the first to fix first; `name` names the
-// directory in messages.
-bool check_ancestors(const struct stat& current, int current_fd, const std::string& name, DirectorySet* trusted,
+// place. Checked from the top, the first to fix first; `named` names the
+// directory in messages, none for the current one, whose name is asked
+// only for a message.
+bool check_ancestors(const struct stat& current, int current_fd, const std::string* named, DirectorySet* trusted,
                      std::string& error) {
   if (trusted && trusted->contains(current)) return true;
   std::vector<struct stat> chain;
@@ -193,13 +196,14 @@ bool check_ancestors(const struct stat& current, int current_fd, const std::stri
     return false;
   }
   const std::size_t top = chain.size() - 1;
+  const auto ancestor = [&](std::size_t up) { return ancestor_name(named ? *named : current_directory(), up); };
   if (!only_root_may_replace(chain[top], chain[top])) {
-    error = untrusted_directory(ancestor_name(name, top), chain[top], ancestor_name(name, top), chain[top]);
+    error = untrusted_directory(ancestor(top), chain[top], ancestor(top), chain[top]);
     return false;
   }
   for (std::size_t up = top; up > 0; --up) {
     if (!only_root_may_replace(chain[up], chain[up - 1])) {
-      error = untrusted_directory(ancestor_name(name, up), chain[up], ancestor_name(name, up - 1), chain[up - 1]);
+      error = untrusted_directory(ancestor(up), chain[up], ancestor(up - 1), chain[up - 1]);
       return false;
     }
   }
@@ -215,9 +219,8 @@ bool start_at_current(WalkedPath& path, DirectorySet* trusted, std::string& erro
     return false;
   }
   path.directory_name.clear();
-  // The current directory's name is asked only for a climb still to make.
   if (!path.checks_owners || (trusted && trusted->contains(path.directory_status))) return true;
-  return check_ancestors(path.directory_status, path.directory.get(), current_directory(), trusted, error);
+  return check_ancestors(path.directory_status, path.directory.get(), nullptr, trusted, error);
 }
 
 }  // namespace
@@ -345,7 +348,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
       std::string target;
       if (!read_link(directory, path.directory_status, part, target, error)) return std::nullopt;
       if (target.starts_with('/')) next_name = target;
-      if (!check_ancestors(next_status, next.get(), next_name, trusted, error)) return std::nullopt;
+      if (!check_ancestors(next_status, next.get(), &next_name, trusted, error)) return std::nullopt;
     }
     path.directory = std::move(next);
     path.directory_status = next_status;
