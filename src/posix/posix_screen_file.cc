@@ -242,7 +242,9 @@ bool hold_old_file(ScreenCalls& calls, int directory, const char* name, const st
 // entry did, not the mask its group bits stood for. What could not be
 // kept is said once, in `lost`.
 bool keep_old_file(ScreenCalls& calls, const OldFile& old, int fd, std::string& lost, std::string& error) {
-  if (calls.change_owner(fd, old.status.st_uid, old.status.st_gid) != 0) {
+  // The new file is the user's: where the old one is too, the first change
+  // asked for the group alone, and the second would ask the same.
+  if (calls.change_owner(fd, old.status.st_uid, old.status.st_gid) != 0 && old.status.st_uid != calls.user()) {
     [[maybe_unused]] const int ignored = calls.change_owner(fd, static_cast<uid_t>(-1), old.status.st_gid);
   }
   KeptAttributes kept;
