@@ -86,4 +86,14 @@ run removal
 files | diff "$scratch/files.before" - || fail "$tools: the removal did not leave exactly the files there before"
 folders | diff "$scratch/folders.before" - ||
   fail "$tools: the removal did not leave exactly the folders there before, as they were"
+
+# Again where every folder of the archive is there already: the install
+# makes none, and the removal, with no folder to remove, still succeeds.
+(cd "$scratch/stage/$top" && find . -type d) | (cd "$prefix" && xargs mkdir -p --)
+folders >"$scratch/folders.before"
+run install
+[ ! -s "$prefix/share/doc/linepik/folders-made" ] || fail "$tools: an install over every folder listed some as made"
+run removal
+files | diff "$scratch/files.before" - || fail "$tools: the second removal did not leave exactly the files there before"
+folders | diff "$scratch/folders.before" - || fail "$tools: the second removal changed the folders there before"
 echo "$tools: installed $(wc -l <"$scratch/archived") files, folders already there kept, removed them and the folders made"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The README's two commands for a fresh machine are the ones that run:
+# The README's two commands for a fresh machine, in "Try it from a
+# clone", are the ones that run:
 # the test command is the one .ci/run runs, and the main-job command the
 # one docs/render-screen.sh runs to make the README's picture, each
 # verbatim on a line of its own there.
@@ -10,7 +11,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 . "$source_dir/tests/markdown_block.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
-section="### Two commands for a fresh Debian machine"
+section="## Try it from a clone"
 main_job=$(markdown_block "$source_dir/README.md" "$section" "cmake -S . -B build")
 tests=$(markdown_block "$source_dir/README.md" "$section" "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j8 && ctest")
 [ -n "$main_job" ] && [ "$(wc -l <<<"$main_job")" -eq 1 ] || fail "README.md's \"$section\" gives no one-line main-job command"

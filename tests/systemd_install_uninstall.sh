@@ -20,10 +20,12 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 markdown_block "$readme" "## Schedules" "sudo cp /usr/share/doc/linepik/examples/linepik.service" >"$scratch/install"
-# The uninstall's first line is systemd's; the others are cron's and the user's.
-markdown_block "$readme" "## Uninstall" "sudo systemctl disable" | head -n 1 >"$scratch/uninstall"
+# The uninstall's systemd lines, each on its own, so that one that fails
+# stops no other; the others are cron's and the user's.
+markdown_block "$readme" "## Uninstall" "sudo systemctl disable" | grep -E 'systemctl|/etc/systemd' >"$scratch/uninstall" || true
 [ -s "$scratch/install" ] || fail "README.md's Schedules gives no systemd install beginning with sudo cp"
-[ -s "$scratch/uninstall" ] || fail "README.md's Uninstall gives no line beginning with sudo systemctl disable"
+[ -s "$scratch/uninstall" ] || fail "README.md's Uninstall gives no block beginning with sudo systemctl disable"
+! grep -q '&&' "$scratch/uninstall" || fail "README.md's Uninstall chains its systemd lines with &&: $(cat "$scratch/uninstall")"
 
 root=$scratch/root
 mkdir -p "$root/etc/systemd/system"
