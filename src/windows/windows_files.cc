@@ -8,6 +8,7 @@
 
 #include "common/cp437.h"
 #include "common/temporary_name.h"
+#include "windows/screen_plan.h"
 #include "windows/stale_temporaries.h"
 #include "windows/windows_handle.h"
 #include "windows/windows_input_file.h"
@@ -290,54 +291,37 @@ std::unique_ptr<InputFile> WindowsFiles::open_for_reading(const Text& name, std:
   return open_input_file(api_, wide_name(name), error);
 }
 
-// An existing name that is no disk file (NUL, CON, a pipe) is written in
-// place; a disk file, or a name not there yet, is replaced whole, and what
-// killed runs left in its folder is removed once its temporary is made. A name the system
-// refuses to replace (a read-only file, a directory) is refused here,
-// before anything is written. The old screen is looked at with no right to
-// read or write it, so that a display or another run holding it never
-// makes this step fail.
+// As plan_screen decides on one look at the name: a device (NUL, CON, a
+// pipe) is written in place; a disk file, or a name not there yet, is
+// replaced whole, and what killed runs left in its folder is removed once
+// its temporary is made; anything else is refused here, before anything
+// is written. The old screen is looked at with no right to read or write
+// it, so that a display or another run holding it never makes this step
+// fail.
 std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::string& error) {
   const std::wstring target = wide_name(name);
-  std::optional<OldScreen> old;
-  std::string lost;  // what of the old screen is not kept
-  Handle existing(::CreateFileW(target.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (existing.valid()) {
-    // Decided on the file the name led to as it was opened, in any case of
-    // its letters and by any of its names.
-    const std::optional<FileIdentity> identity = identity_of_handle(existing.get());
-    if (identity && std::find(inputs_.begin(), inputs_.end(), *identity) != inputs_.end()) {
-      error = screen_over_input_cause();
-      return nullptr;
-    }
-    if (api_.file_type(existing.get()) != FILE_TYPE_DISK) {
-      existing.close();
-      Handle device(::CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (!device.valid()) {
-        error = system_reason();
-        return nullptr;
-      }
-      return std::make_unique<DeviceScreenFile>(std::move(device));
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(existing.get(), &info)) {
+  ScreenLook look = look_at_screen(api_, target, inputs_);
+  const ScreenPlan plan = plan_screen(look);
+  if (plan.way == ScreenWay::refuse) {
+    error = plan.said;
+    return nullptr;
+  }
+  if (plan.way == ScreenWay::in_place) {
+    look.opened.close();
+    Handle device(::CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!device.valid()) {
       error = system_reason();
       return nullptr;
     }
-    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-      error = windows_reason(ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
-    existing.close();
-    old = OldScreen{api_.access_list_of(target), info.dwFileAttributes};
+    return std::make_unique<DeviceScreenFile>(std::move(device));
+  }
+  std::optional<OldScreen> old;
+  std::string lost;  // what of the old screen is not kept
+  if (look.opened.valid()) {
+    look.opened.close();
+    old = OldScreen{api_.access_list_of(target), look.attributes};
     if (old->access_list.empty()) lost = "access list (" + system_reason() + ")";
-  } else {
-    const DWORD code = ::GetLastError();
-    if (code != ERROR_FILE_NOT_FOUND) {
-      error = windows_reason(code);
-      return nullptr;
-    }
   }
   const LongForm form = long_form(target);
   if (form.folder.empty()) {
@@ -376,77 +360,18 @@ std::unique_ptr<ScreenFile> WindowsFiles::create_screen(const Text& name, std::s
   return screen;
 }
 
-namespace {
-
-// Without a long-path manifest, a path the calls take is at most 259
-// characters, and a name in a folder at most 255.
-constexpr std::size_t longest_path = MAX_PATH - 1;
-constexpr std::size_t longest_leaf = 255;
-
-std::wstring full_path(const std::wstring& name) {
-  const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return name;
-  std::wstring full(size, L'\0');
-  full.resize(::GetFullPathNameW(name.c_str(), size, full.data(), nullptr));
-  return full;
-}
-
-std::string utf8_of(const std::wstring& wide) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
-  return text;
-}
-
-}  // namespace
-
-// What create_screen would meet, only looked at: a name the system takes
-// for a device (NUL, COM1, with or without an extension) is that device,
-// opened here with no right to read or write it (create_screen opens it
-// to write); a directory is no place for a screen, a read-only file is
-// refused, a name not there yet needs its folder, and the name must fit
-// Windows' limits.
+// What create_screen would meet, only looked at: the same look and plan,
+// a device opened with no right to write it (create_screen opens it to
+// write), and a name not there yet needs its folder.
 ScreenTarget WindowsFiles::check_screen(const Text& name, std::string& error) {
   const std::wstring target = wide_name(name);
-  const std::wstring full = full_path(target);
-  constexpr std::wstring_view device_prefix = L"\\\\.\\";
-  if (full.starts_with(device_prefix)) {
-    const std::string device = "the device " + utf8_of(full.substr(device_prefix.size()));
-    Handle opened(::CreateFileW(target.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (opened.valid() && ::GetFileType(opened.get()) != FILE_TYPE_DISK) {
-      error = device;
-      return ScreenTarget::device;
-    }
-    error = "names " + device + ", which cannot be opened (" + (opened.valid() ? "a disk file" : system_reason()) +
-            "): a run fails on it";
-    return ScreenTarget::unfit;
+  const ScreenLook look = look_at_screen(api_, target, inputs_);
+  const ScreenPlan plan = plan_screen(look);
+  if (plan.way != ScreenWay::replace) {
+    error = plan.said + (plan.name_unfit ? ": a run fails on it" : "");
+    return plan.verdict;
   }
-  // The run opens and replaces the screen by this name, not in the long form.
-  const std::size_t leaf = full.size() - (full.find_last_of(L"\\/") + 1);
-  const auto too_long = [&](const char* what, std::size_t length, std::size_t longest) {
-    error = std::string("does not fit Windows' limits: its ") + what + " is " + std::to_string(length) +
-            " characters long, more than " + std::to_string(longest) + ": a run fails on it";
-    return ScreenTarget::unfit;
-  };
-  if (leaf > longest_leaf) return too_long("name in its folder", leaf, longest_leaf);
-  if (full.size() > longest_path) return too_long("full name", full.size(), longest_path);
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      error = "is a directory";
-      return ScreenTarget::unfit;
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      error = windows_reason(ERROR_ACCESS_DENIED) + " (a read-only file)";
-      return ScreenTarget::refused;
-    }
-    return ScreenTarget::file;
-  }
-  const DWORD code = ::GetLastError();
-  if (code != ERROR_FILE_NOT_FOUND) {
-    error = windows_reason(code);
-    return ScreenTarget::refused;
-  }
+  if (look.opened.valid()) return ScreenTarget::file;
   const std::size_t slash = target.find_last_of(L"\\/:");
   const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
   const DWORD folder_attributes = ::GetFileAttributesW(folder.c_str());

@@ -16,6 +16,7 @@
 
 #include "common/temporary_name.h"
 #include "support/windows_file_age.h"
+#include "windows/screen_plan.h"
 #include "windows/stale_temporaries.h"
 #include "windows/windows_files.h"
 
@@ -989,6 +990,72 @@ TEST_F(WindowsFilesTest, CheckScreenTakesNamesUpToWindowsLimits) {
     EXPECT_TRUE(error.starts_with(c.said)) << error;
   }
   EXPECT_TRUE(names().empty());
+}
+
+
+// One plan for each kind of screen the look tells apart, asked by the
+// checker and by the run: the checker's verdict and the run's choice are
+// the plan's, and the plan is the one each kind calls for.
+TEST_F(WindowsFilesTest, RunAndCheckerTakeTheOnePlanOfEachScreen) {
+  fs::create_directory("screens");
+  write("old.txt", "old");
+  write("LINES.DAT", "lines");
+  write("read-only.txt", "kept");
+  ASSERT_TRUE(::SetFileAttributesW(L"read-only.txt", FILE_ATTRIBUTE_READONLY));
+  const auto input = files.identity_of("LINES.DAT");
+  ASSERT_TRUE(input.has_value());
+  files.keep_screens_off({*input});
+  const struct {
+    std::string name;
+    ScreenWay way;
+    ScreenTarget verdict;
+    std::string said;  // its start
+  } cases[] = {
+      {"new.txt", ScreenWay::replace, ScreenTarget::file, ""},
+      {"screens\\new.txt", ScreenWay::replace, ScreenTarget::file, ""},
+      {"old.txt", ScreenWay::replace, ScreenTarget::file, ""},
+      {"NUL", ScreenWay::in_place, ScreenTarget::device, "the device NUL"},
+      {"screens\\nul.ans", ScreenWay::in_place, ScreenTarget::device, "the device nul"},
+      {"lines.dat", ScreenWay::refuse, ScreenTarget::refused, screen_over_input_cause()},
+      {"screens", ScreenWay::refuse, ScreenTarget::unfit, "is a directory"},
+      {"read-only.txt", ScreenWay::refuse, ScreenTarget::refused, windows_reason(ERROR_ACCESS_DENIED) + " (a read-only file)"},
+      {"missing\\screen.txt", ScreenWay::refuse, ScreenTarget::refused, windows_reason(ERROR_PATH_NOT_FOUND)},
+      {"COM9.ans", ScreenWay::refuse, ScreenTarget::unfit, "names the device COM9, which cannot be opened ("},
+      {std::string(252, 'n') + ".ans", ScreenWay::refuse, ScreenTarget::unfit,
+       "does not fit Windows' limits: its name in its folder is 256 characters long, more than 255"},
+      {std::string(120, 'd') + "\\" + std::string(140, 'e') + ".ans", ScreenWay::refuse, ScreenTarget::unfit,
+       "does not fit Windows' limits: its full name is "},
+  };
+  Win32FileApi api;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenPlan plan = plan_screen(look_at_screen(api, wide_name(c.name), {*input}));
+    EXPECT_EQ(c.way, plan.way);
+    EXPECT_EQ(c.verdict, plan.verdict);
+    EXPECT_TRUE(plan.said.starts_with(c.said)) << plan.said;
+    error.clear();
+    EXPECT_EQ(plan.verdict, files.check_screen(c.name, error));
+    EXPECT_EQ(plan.said + (plan.name_unfit ? ": a run fails on it" : ""), error);
+    error.clear();
+    auto screen = files.create_screen(c.name, error);
+    EXPECT_EQ(plan.way != ScreenWay::refuse, screen != nullptr) << error;
+    if (plan.way == ScreenWay::refuse) {
+      EXPECT_EQ(plan.said, error);
+    }
+    // The run carries the plan out: a replace through a temporary beside
+    // the screen, a device written into, nothing else made.
+    if (screen != nullptr) {
+      ASSERT_TRUE(screen->write("new", error)) << error;
+      ASSERT_TRUE(screen->commit(error)) << error;
+    }
+  }
+  EXPECT_EQ("lines", read("LINES.DAT"));
+  EXPECT_EQ("new", read("old.txt"));
+  EXPECT_EQ("new", read("new.txt"));
+  EXPECT_EQ("new", read("screens/new.txt"));
+  ::SetFileAttributesW(L"read-only.txt", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ("kept", read("read-only.txt"));
+  EXPECT_EQ((std::vector<std::string>{"LINES.DAT", "new.txt", "old.txt", "read-only.txt", "screens"}), names());
 }
 
 }  // namespace

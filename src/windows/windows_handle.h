@@ -2,7 +2,7 @@
 
 // What the two halves of the Windows files share: a handle owned from the
 // call that opened it, the system's words for an error, and a file's
-// identity. Included by windows_files.cc and windows_input_file.cc only.
+// identity. Included by the Windows files alone.
 
 #include <windows.h>
 
