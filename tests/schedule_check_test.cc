@@ -336,25 +336,13 @@ TEST_F(ScheduleCheck, AsAnotherUserTheCheckSaysWhoseRightsItTook) {
   const passwd* nobody = ::getpwnam("nobody");
   if (::geteuid() != 0 || !nobody || LINEPIK_EMULATED) GTEST_SKIP() << "needs root and the user nobody, natively";
   const ProgramForAnyUser program;  // linepik where nobody may look
-  const TempDir checker_folder;
-  const fs::path checker = checker_folder.path / "linepik-check";
-  fs::copy_file(LINEPIK_CHECK_BINARY, checker);
-  const auto any_user = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                        fs::perms::others_exec;
-  fs::permissions(checker, any_user);
-  fs::permissions(checker_folder.path, any_user);
   fs::permissions(dir.path / "screens", fs::perms::all);  // nobody may write the screens
   places["@LINEPIK@"] = program.path;
   fs::create_directories(dir.path / "cron.d");
   dir.write("cron.d/as-root", placed(file_text(source / "tests/schedules/cron.d/as-root")));
   const uid_t user = nobody->pw_uid;
   const gid_t group = nobody->pw_gid;
-  const std::string checker_name = checker.string();
-  const ProgramRun run = run_child(dir.path, [&] {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) ::_exit(125);
-    const char* words[] = {"linepik-check", "--schedule", "cron.d/as-root", nullptr};
-    ::execv(checker_name.c_str(), const_cast<char* const*>(words));
-  });
+  const ProgramRun run = run_linepik_check_as(dir.path, user, group, {"--schedule", "cron.d/as-root"});
   EXPECT_EQ(placed("cron.d/as-root:1: warning: the folder @FOLDER@ was checked as nobody, not as the job's user root: "
                    "what that user may read and write can differ; check as root\n"
                    "linepik-check: no error, 1 warning: a run succeeds, but see the warnings\n"),

@@ -572,11 +572,8 @@ TEST_F(AsRoot, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
     ASSERT_EQ(0, ::lchown((dir.path / "link.ans").c_str(), c.link_owner, c.link_owner));
     const ProgramRun run = c.runner == 0 ? run_linepik(dir.path) : run_linepik_as(dir.path, c.runner, c.runner);
     // The checker, as the same user, says what the run does.
-    const ProgramRun check = run_linepik_check(dir.path, {}, [&] {
-      if (c.runner != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(c.runner) != 0 || ::setuid(c.runner) != 0)) {
-        ::_exit(125);
-      }
-    });
+    const ProgramRun check =
+        c.runner == 0 ? run_linepik_check(dir.path, {}) : run_linepik_check_as(dir.path, c.runner, c.runner);
     ASSERT_NE(125, check.status) << "the checker could not be started as the user";
     const std::string refused = "value 3 (ANSI screen file) link.ans cannot be written: " + c.refusal + "; a run fails there";
     EXPECT_EQ(!c.refusal.empty(), check.err.find(refused) != std::string::npos) << check.err;
