@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "posix/linux_calls.h"
+#include "posix/system_files.h"
 #include "posix/trust.h"
 
 namespace linepik {
@@ -226,23 +227,9 @@ bool start_at_current(WalkedPath& path, DirectorySet* trusted, std::string& erro
 }  // namespace
 
 std::string account_of(uid_t uid) {
-  std::string accounts;
-  const int fd = ::open("/etc/passwd", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    char block[4096];
-    for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;) accounts.append(block, static_cast<size_t>(got));
-    ::close(fd);
-  }
   const std::string wanted = std::to_string(uid);
-  for (size_t entry = 0; entry < accounts.size();) {
-    const size_t entry_end = std::min(accounts.find('\n', entry), accounts.size());
-    const size_t name_end = accounts.find(':', entry);
-    const size_t uid_start = name_end < entry_end ? accounts.find(':', name_end + 1) + 1 : 0;
-    const size_t uid_end = uid_start > 0 && uid_start < entry_end ? accounts.find(':', uid_start) : std::string::npos;
-    if (name_end > entry && uid_end < entry_end && accounts.compare(uid_start, uid_end - uid_start, wanted) == 0) {
-      return accounts.substr(entry, name_end - entry);
-    }
-    entry = entry_end + 1;
+  for (const auto& fields : entries_of("/etc/passwd")) {
+    if (fields.size() > 2 && fields[2] == wanted) return fields[0];
   }
   return {};
 }
