@@ -1,7 +1,8 @@
 /* The floor of a run: only what its job needs. It reads LINEPIK.CFG from
  * the current folder (its lines 2 to 4: the data file, the ANSI screen and
- * the MONO screen), reads the data file whole, and writes each screen
- * durably as a run does: a temporary beside it, written, synced, renamed
+ * the MONO screen), reads the data file whole, takes a line by the local
+ * time of day (as a run's draw does, so the time zone is read as a run
+ * reads it), and writes each screen durably as a run does: a temporary beside it, written, synced, renamed
  * over the screen, and the folder synced, then one console line. No check
  * of any kind: a run must cost no more than about this.
  *   cc -O2 -static-pie -o floor bench/floor.c && (cd FOLDER && ./floor)
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 static char config[4096];
@@ -64,7 +66,11 @@ int main(void) {
     if (!lines[number]) return 1;
   }
   if (read_whole(lines[2], data, sizeof data) < 0) return 1;
-  const char* line = line_of(data, 1);
+  struct timespec now;
+  struct tm local;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || !localtime_r(&now.tv_sec, &local)) return 1;
+  const char* line = line_of(data, 1 + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) % 10);
+  if (!line) line = "";
   static char screen[512];
   const int size = snprintf(screen, sizeof screen, "\33[J\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n%.78s\r\n\r\n\r\n", line);
   static const char* const said[] = {"", "", "  ANSI screen finished\n", "  MONO screen finished\n"};

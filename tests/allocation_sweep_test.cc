@@ -121,11 +121,16 @@ class AllocationSweep : public ::testing::Test {
       lay_out(layout);
       const std::size_t descriptors = open_descriptors();
       FakePlatform fake;
-      PosixFiles files;
-      const Platform platform{fake.console, files, fake.clock, fake.diagnostics};
-      allocation_failure.start(n);
-      const RunResult result = run(platform);
-      allocation_failure.stop();
+      RunResult result{};
+      {
+        // The files of one run, which hold its current directory while it
+        // lasts.
+        PosixFiles files;
+        const Platform platform{fake.console, files, fake.clock, fake.diagnostics};
+        allocation_failure.start(n);
+        result = run(platform);
+        allocation_failure.stop();
+      }
       const Events& events = fake.console.events;
       const bool done = shows(events, done_line);
       if (!allocation_failure.failed) {

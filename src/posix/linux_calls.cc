@@ -227,13 +227,11 @@ char unchangeable_attribute(int at, const char* name) {
   return unchangeable_attribute(file);
 }
 
-int look_at_directory(int fd, struct stat& status, char& attribute) {
-  struct statx file {};
-  if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &file) != 0) {
-    attribute = 0;
-    return ::fstat(fd, &status);
-  }
-  status = {};
+namespace {
+
+// What statx(2) gave, as fstat(2) would have given it.
+struct stat status_of(const struct statx& file) {
+  struct stat status {};
   status.st_dev = makedev(file.stx_dev_major, file.stx_dev_minor);
   status.st_ino = static_cast<ino_t>(file.stx_ino);
   status.st_mode = static_cast<mode_t>(file.stx_mode);
@@ -247,7 +245,32 @@ int look_at_directory(int fd, struct stat& status, char& attribute) {
   status.st_atim = {static_cast<time_t>(file.stx_atime.tv_sec), static_cast<long>(file.stx_atime.tv_nsec)};
   status.st_mtim = {static_cast<time_t>(file.stx_mtime.tv_sec), static_cast<long>(file.stx_mtime.tv_nsec)};
   status.st_ctim = {static_cast<time_t>(file.stx_ctime.tv_sec), static_cast<long>(file.stx_ctime.tv_nsec)};
+  return status;
+}
+
+constexpr int descriptor_look = AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+
+}  // namespace
+
+int look_at_directory(int fd, struct stat& status, char& attribute) {
+  struct statx file {};
+  if (::statx(fd, "", descriptor_look, STATX_BASIC_STATS, &file) != 0) {
+    attribute = 0;
+    return ::fstat(fd, &status);
+  }
+  status = status_of(file);
   attribute = unchangeable_attribute(file);
+  return 0;
+}
+
+int ScreenCalls::look_at_held(int fd, const struct stat& directory, struct stat* status, FileMarks* marks) {
+  struct statx file {};
+  if (::statx(fd, "", descriptor_look, STATX_BASIC_STATS, &file) != 0) {
+    *marks = file_marks(fd, "", directory);
+    return ::fstat(fd, status);
+  }
+  *status = status_of(file);
+  *marks = {linepik::is_mount_root(file, directory), unchangeable_attribute(file)};
   return 0;
 }
 
@@ -356,6 +379,11 @@ FileMarks file_marks(int at, const char* name, const struct stat& directory) {
 int look_at_directory(int fd, struct stat& status, char& attribute) {
   attribute = 0;
   return ::fstat(fd, &status);
+}
+
+int ScreenCalls::look_at_held(int fd, const struct stat& directory, struct stat* status, FileMarks* marks) {
+  *marks = file_marks(fd, "", directory);
+  return ::fstat(fd, status);
 }
 
 bool read_only_device(int) { return false; }

@@ -12,7 +12,7 @@
 namespace linepik {
 
 std::unique_ptr<InputFile> PosixFiles::open_for_reading(const Text& name, std::string& error) {
-  return open_input_file(name, trusted_directories_, error);
+  return open_input_file(name, memo_, error);
 }
 
 // The file the walk a screen takes reaches, only looked at: links followed
@@ -23,11 +23,14 @@ std::optional<FileIdentity> PosixFiles::identity_of(const Text& name) {
   // A name in the current directory that is no link is what the walk's
   // one look there would find: the look alone, without the walk.
   if (!name.empty() && name.find('/') == Text::npos && name != "." && name != "..") {
-    if (::fstatat(AT_FDCWD, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    const int current = memo_.current_directory();
+    if (::fstatat(current >= 0 ? current : AT_FDCWD, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return std::nullopt;
+    }
     if (!S_ISLNK(status.st_mode)) return file_identity(status);
   }
   std::string error;
-  const auto path = walk_path(name, PathTrust::links, error);
+  const auto path = walk_path(name, PathTrust::links, error, &memo_);
   if (!path) return std::nullopt;
   // The walk's own look at the name, where it ended on one.
   if (path->leaf_status) return file_identity(*path->leaf_status);
@@ -49,7 +52,7 @@ bool PosixFiles::add_name(const Text& name, const Text& kept, std::string& error
 void PosixFiles::remove_name(const Text& kept) { ::unlink(kept.c_str()); }
 
 std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::string& error) {
-  return create_screen_file(name, swept_directories_, error, calls_, inputs_);
+  return create_screen_file(name, memo_, error, calls_, inputs_);
 }
 
 // The process's own descriptors (/dev/stdout, /dev/fd/N) are the job's in
@@ -64,7 +67,7 @@ std::unique_ptr<ScreenFile> PosixFiles::create_screen(const Text& name, std::str
 // refuses), and devices, and a file that is a mount point of its own, are
 // written in place.
 ScreenTarget PosixFiles::check_screen(const Text& name, std::string& error) {
-  if (const auto path = walk_path(name, PathTrust::links, error)) {
+  if (const auto path = walk_path(name, PathTrust::links, error, &memo_)) {
     const int own = own_descriptor(path->directory.get(), path->leaf);
     if (own >= 0) {
       error = std::to_string(own);

@@ -23,13 +23,10 @@ class PosixFiles final : public Files {
   void remove_name(const Text& kept) override;
 
  private:
-  // A run looks at a directory it meets twice only once: see walk_path
-  // and create_screen_file.
-  DirectorySet trusted_directories_;
-  DirectorySet swept_directories_;
   ScreenCalls system_calls_;
   ScreenCalls& calls_;
   std::vector<FileIdentity> inputs_;
+  WalkMemo memo_;
 };
 
 }  // namespace linepik

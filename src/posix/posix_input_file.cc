@@ -108,8 +108,8 @@ FileIdentity file_identity(const struct stat& status) {
 // Reading blocks on a FIFO without a writer and never ends on most devices,
 // so only regular files are read. O_NONBLOCK keeps the open itself from
 // waiting.
-std::unique_ptr<InputFile> open_input_file(const Text& name, DirectorySet& trusted, std::string& error) {
-  const auto path = walk_path(name, PathTrust::root_owned, error, &trusted);
+std::unique_ptr<InputFile> open_input_file(const Text& name, WalkMemo& memo, std::string& error) {
+  const auto path = walk_path(name, PathTrust::root_owned, error, &memo);
   if (!path) return nullptr;
   Descriptor fd(open_leaf(*path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {

@@ -94,11 +94,14 @@ bool sync(ScreenCalls& calls, int fd, std::string& error) {
   return false;
 }
 
-// A rename is on the disk only once its directory is. A directory that
-// cannot be opened for reading (one the user may write and enter, but not
-// read) cannot be synced either.
-bool sync_directory(ScreenCalls& calls, int directory, std::string& error) {
-  const int fd = calls.open_at(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// A rename is on the disk only once its directory is: synced through the
+// walk's own descriptor where that is open for reading (the current
+// directory a run holds), else opened for reading. A directory that cannot
+// be opened for reading (one the user may write and enter, but not read)
+// cannot be synced either.
+bool sync_directory(ScreenCalls& calls, const WalkDirectory& directory, std::string& error) {
+  if (directory.readable()) return sync(calls, directory.get(), error);
+  const int fd = calls.open_at(directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = system_reason();
     return false;
@@ -209,20 +212,25 @@ struct OldFile {
   struct stat status {};
 };
 
-// The old file under `name`, just looked at as `looked`, held; false with
-// `look_again` set when the name led to another file by then.
-bool hold_old_file(ScreenCalls& calls, int directory, const char* name, const struct stat& looked, OldFile& old,
-                   bool& look_again, std::string& error) {
+// The file under `name` in `directory` (of status `directory_status`),
+// just looked at as `looked`, held, and its marks taken from it; false
+// with `look_again` set when the name led to another file by then. Where
+// the system holds no file without opening it, the marks are the name's.
+bool hold_old_file(ScreenCalls& calls, int directory, const char* name, const struct stat& directory_status,
+                   const struct stat& looked, OldFile& old, FileMarks& marks, bool& look_again, std::string& error) {
   old.status = looked;
   old.held = Descriptor(hold_file(calls, directory, name));
   if (old.held.get() < 0) {
-    if (errno == ENOTSUP) return true;
-    look_again = errno == ENOENT;
-    error = system_reason();
-    return false;
+    if (errno != ENOTSUP) {
+      look_again = errno == ENOENT;
+      error = system_reason();
+      return false;
+    }
+    marks = file_marks(directory, name, directory_status);
+    return true;
   }
   struct stat status {};
-  if (calls.look_at_descriptor(old.held.get(), &status) != 0) {
+  if (calls.look_at_held(old.held.get(), directory_status, &status, &marks) != 0) {
     error = system_reason();
     return false;
   }
@@ -241,10 +249,11 @@ bool hold_old_file(ScreenCalls& calls, int directory, const char* name, const st
 // the new one could not take gives its group no more than the ACL's group
 // entry did, not the mask its group bits stood for. What could not be
 // kept is said once, in `lost`.
-bool keep_old_file(ScreenCalls& calls, const OldFile& old, int fd, std::string& lost, std::string& error) {
+bool keep_old_file(ScreenCalls& calls, const OldFile& old, int fd, uid_t user, std::string& lost,
+                   std::string& error) {
   // The new file is the user's: where the old one is too, the first change
   // asked for the group alone, and the second would ask the same.
-  if (calls.change_owner(fd, old.status.st_uid, old.status.st_gid) != 0 && old.status.st_uid != calls.user()) {
+  if (calls.change_owner(fd, old.status.st_uid, old.status.st_gid) != 0 && old.status.st_uid != user) {
     [[maybe_unused]] const int ignored = calls.change_owner(fd, static_cast<uid_t>(-1), old.status.st_gid);
   }
   KeptAttributes kept;
@@ -302,9 +311,10 @@ constexpr int own_name_tries = 3;
 // to be had: the directory is read only when something may be in it.
 class ReplacingScreen final : public ScreenFile {
  public:
-  ReplacingScreen(const WalkedPath& path, OldFile* old, const std::vector<FileIdentity>& inputs,
+  ReplacingScreen(const WalkedPath& path, OldFile* old, uid_t user, const std::vector<FileIdentity>& inputs,
                   const HolderWait& wait, ScreenCalls& calls)
       : directory_status_(path.directory_status),
+        user_(user),
         name_(path.leaf),
         inputs_(inputs),
         wait_(wait),
@@ -324,7 +334,7 @@ class ReplacingScreen final : public ScreenFile {
   // or of no name when that is empty: from here on the screen removes it,
   // and nothing here can throw. The walk's own descriptor of the directory
   // is taken over, not duplicated: the walk ends with the screen made.
-  void take_temporary(Descriptor& directory, int fd, std::string&& temporary) noexcept {
+  void take_temporary(WalkDirectory& directory, int fd, std::string&& temporary) noexcept {
     directory_ = std::move(directory);
     fd_ = Descriptor(fd);
     temporary_ = std::move(temporary);
@@ -373,7 +383,7 @@ class ReplacingScreen final : public ScreenFile {
     }
     if (!lost_.empty()) note_ = "is in place, but the new file could not keep the old one's " + lost_;
     // In place from here on, whatever the directory's sync gives.
-    if (!sync_directory(calls_, directory_.get(), reason)) unsynced_ = "its directory could not be synced: " + reason;
+    if (!sync_directory(calls_, directory_, reason)) unsynced_ = "its directory could not be synced: " + reason;
     return true;
   }
 
@@ -383,7 +393,7 @@ class ReplacingScreen final : public ScreenFile {
  private:
   // What the old file had, given to the new one, and the new one synced.
   bool finish(std::string& error) {
-    if (replaces_ && !keep_old_file(calls_, old_, fd_.get(), lost_, error)) return false;
+    if (replaces_ && !keep_old_file(calls_, old_, fd_.get(), user_, lost_, error)) return false;
     return sync(calls_, fd_.get(), error);
   }
 
@@ -452,7 +462,7 @@ class ReplacingScreen final : public ScreenFile {
     }
     if (!lock_and_look(fd.get(), held, wait_, calls_, error) || over_input(held, inputs_, error)) return false;
     const bool mounted = calls_.is_mount_root(fd.get(), "", directory_status_) || !tells_every_mount_root;
-    const ScreenPlan plan = plan_screen(directory_status_, &held, mounted, calls_.user());
+    const ScreenPlan plan = plan_screen(directory_status_, &held, mounted, user_);
     if (plan.way == ScreenWay::refuse) {
       error = plan.said;
       return false;
@@ -468,8 +478,9 @@ class ReplacingScreen final : public ScreenFile {
     return true;
   }
 
-  Descriptor directory_;
+  WalkDirectory directory_;
   struct stat directory_status_ {};
+  uid_t user_;
   std::string name_;
   bool replaces_ = false;
   OldFile old_;
@@ -496,7 +507,7 @@ bool no_unnamed_files(int cause) { return cause == EOPNOTSUPP || cause == ENOTSU
 // place of, and the calls and wait it makes.
 struct ScreenJob {
   WalkedPath& path;
-  DirectorySet& swept;
+  WalkMemo& memo;
   const std::vector<FileIdentity>& inputs;
   HolderWait& wait;
   ScreenCalls& calls;
@@ -516,7 +527,7 @@ std::unique_ptr<ScreenFile> replace_screen(const ScreenJob& job, OldFile* old, s
   // The walk keeps its directory until then, for the screen written in
   // place should no temporary be made.
   const mode_t mode = old ? 0600 : 0666;
-  auto screen = std::make_unique<ReplacingScreen>(job.path, old, job.inputs, job.wait, calls);
+  auto screen = std::make_unique<ReplacingScreen>(job.path, old, job.memo.user(), job.inputs, job.wait, calls);
   std::string temporary;
   const int directory = job.path.directory.get();
   int fd = calls.open_unnamed(directory, mode);
@@ -528,8 +539,8 @@ std::unique_ptr<ScreenFile> replace_screen(const ScreenJob& job, OldFile* old, s
     return nullptr;
   }
   screen->take_temporary(job.path.directory, fd, std::move(temporary));
-  if (named && !job.swept.contains(job.path.directory_status)) {
-    job.swept.add(job.path.directory_status);
+  if (named && !job.memo.swept.contains(job.path.directory_status)) {
+    job.memo.swept.add(job.path.directory_status);
     remove_stale_temporaries(screen->directory(), fd, calls);
   }
   return screen;
@@ -638,19 +649,30 @@ constexpr int most_looks = 10;
 // on the file looked at, then on the file held open. `look_again` tells that
 // the file held was no longer the one looked at, or had no link left:
 // nothing was written, and the name is to be looked at anew.
-std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::string& error, bool& look_again) {
+std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, bool first, std::string& error,
+                                                 bool& look_again) {
   const WalkedPath& path = job.path;
   ScreenCalls& calls = job.calls;
   const int directory = path.directory.get();
-  // Asked once a screen: the plans and the rule of a shared directory.
-  const uid_t user = calls.user();
+  const uid_t user = job.memo.user();
   const bool root_in_shared = root_in_shared_directory(path.directory_status, user);
   bool directory_refused = false;
   // What the file system lets no one change, from the walk's own look at
   // the directory: no temporary is made that the run could not remove.
   const char directory_attribute = path.directory_attribute;
+  // The walk's own look at the name, made through `calls`, is the first;
+  // each look again is a look anew.
   struct stat status {};
-  if (calls.look_at_name(directory, path.leaf.c_str(), &status) != 0) {
+  int look = 0;
+  if (!first) {
+    look = calls.look_at_name(directory, path.leaf.c_str(), &status);
+  } else if (path.leaf_status) {
+    status = *path.leaf_status;
+  } else {
+    look = -1;
+    errno = ENOENT;
+  }
+  if (look != 0) {
     if (errno != ENOENT) {
       error = system_reason();
       return nullptr;
@@ -665,7 +687,12 @@ std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::stri
     return replace_screen(job, nullptr, error, directory_refused);
   }
   if (over_input(status, job.inputs, error)) return nullptr;
-  const FileMarks marks = file_marks(directory, path.leaf.c_str(), path.directory_status);
+  OldFile old;
+  FileMarks marks;
+  if (!hold_old_file(calls, directory, path.leaf.c_str(), path.directory_status, status, old, marks, look_again,
+                     error)) {
+    return nullptr;
+  }
   const bool mounted_name = marks.mount_root;
   const char file_attribute = marks.unchangeable;
   const ScreenPlan looked =
@@ -680,8 +707,6 @@ std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::stri
       error = system_reason();
       return nullptr;
     }
-    OldFile old;
-    if (!hold_old_file(calls, directory, path.leaf.c_str(), status, old, look_again, error)) return nullptr;
     auto screen = replace_screen(job, &old, error, directory_refused);
     // In a directory the user may not write, a file the user may write is
     // still rewritten, in place; not by root in a shared directory.
@@ -700,12 +725,12 @@ std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::stri
       plan_screen(path.directory_status, &held, mounted, user, directory_attribute,
                   unchangeable_attribute(fd.get(), ""));
   if (!directory_refused && plan.way == ScreenWay::replace) {
-    OldFile old{Descriptor(calls.duplicate(fd.get())), held};
-    if (old.held.get() < 0) {
+    OldFile opened{Descriptor(calls.duplicate(fd.get())), held};
+    if (opened.held.get() < 0) {
       error = system_reason();
       return nullptr;
     }
-    auto screen = replace_screen(job, &old, error, directory_refused);
+    auto screen = replace_screen(job, &opened, error, directory_refused);
     if (screen || !directory_refused || root_in_shared) return screen;
     error.clear();
   }
@@ -728,18 +753,18 @@ std::unique_ptr<ScreenFile> screen_from_one_look(const ScreenJob& job, std::stri
 // file whose directory the user may not write. The old file is only looked at, never opened for writing,
 // unless it is written in place: an open for writing would break another
 // program's read lease on it.
-std::unique_ptr<ScreenFile> create_screen_file(const Text& name, DirectorySet& swept, std::string& error,
+std::unique_ptr<ScreenFile> create_screen_file(const Text& name, WalkMemo& memo, std::string& error,
                                                ScreenCalls& calls, const std::vector<FileIdentity>& inputs) {
   HolderWait wait(calls);
-  auto path = walk_path(name, PathTrust::links, error);
+  auto path = walk_path(name, PathTrust::links, error, &memo, nullptr, &calls);
   if (!path) return nullptr;
-  const ScreenJob job{*path, swept, inputs, wait, calls};
+  const ScreenJob job{*path, memo, inputs, wait, calls};
   // The process's own descriptors (/dev/stdout, /proc/self/fd/N).
   if (path->kernel_link) return open_kernel_link(job, error);
   for (int look = 0; look < most_looks; ++look) {
     bool look_again = false;
     error.clear();
-    auto screen = screen_from_one_look(job, error, look_again);
+    auto screen = screen_from_one_look(job, look == 0, error, look_again);
     if (!look_again) return screen;
   }
   error = "it was replaced " + std::to_string(most_looks) + " times while it was being opened";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "posix/linux_calls.h"
 #include "posix/safe_path.h"
 
 namespace linepik {
@@ -32,6 +33,9 @@ class ScreenCalls {
   // fstatat(2) of a name itself, never of what a link leads to.
   virtual int look_at_name(int directory, const char* name, struct stat* status);
   virtual int look_at_descriptor(int fd, struct stat* status);
+  // fstat(2) of a file held by itself (hold_file), with its marks from
+  // the same look; `directory` is the status of the directory it is in.
+  virtual int look_at_held(int fd, const struct stat& directory, struct stat* status, FileMarks* marks);
   // faccessat(2) by the effective user (AT_EACCESS).
   virtual int may_access(int directory, const char* name, int mode);
   // Whether `name` in `at`, or `at` itself for "", is a mount root of its
@@ -83,22 +87,17 @@ class ScreenCalls {
   virtual std::chrono::steady_clock::time_point now();
   // A fresh leaf name for a temporary beside the screen.
   virtual std::string temporary_leaf();
-
-  // The effective user (geteuid), asked once: a run never changes it.
-  uid_t user();
-
- private:
-  std::optional<uid_t> user_;
 };
 
 // A screen to be written under `name`, replaced whole or written in place
-// as the file there calls for; null, with `error`, when refused. A
-// directory in `swept` has been cleared of killed runs' temporaries
-// already; one cleared now joins it.
-// The screen keeps `calls` until it goes. It is refused where the walk
-// reaches one of `inputs` (the files the run read), as the file there is
-// looked at, held, and looked at again just before the rename.
-std::unique_ptr<ScreenFile> create_screen_file(const Text& name, DirectorySet& swept, std::string& error,
+// as the file there calls for; null, with `error`, when refused. Its walk
+// takes `memo` (see WalkMemo); a directory in its `swept` has been cleared
+// of killed runs' temporaries already, and one cleared now joins it.
+// The screen keeps `calls`, and may keep the directory `memo` holds,
+// until it goes. It is refused where the walk reaches one of `inputs`
+// (the files the run read), as the file there is looked at, held, and
+// looked at again just before the rename.
+std::unique_ptr<ScreenFile> create_screen_file(const Text& name, WalkMemo& memo, std::string& error,
                                                ScreenCalls& calls, const std::vector<FileIdentity>& inputs = {});
 
 // Whether create_screen_file could write `name` now, asked without

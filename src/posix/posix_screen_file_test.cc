@@ -224,9 +224,9 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
     LooksWithoutLinks looks;
     looks.name_looks = c.name_looks;
     looks.descriptor_looks = c.descriptor_looks;
-    DirectorySet swept;
+    WalkMemo memo;
     std::string error;
-    auto screen = create_screen_file(path(c.screen == Screen::through_link ? "screen.lnk" : "screen.txt"), swept,
+    auto screen = create_screen_file(path(c.screen == Screen::through_link ? "screen.lnk" : "screen.txt"), memo,
                                      error, looks);
     if (!c.refusal.empty()) {
       EXPECT_EQ(nullptr, screen);
@@ -678,9 +678,9 @@ TEST_F(PosixScreenFile, TemporariesAreAgedByTheFileSystemsClock) {
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), times, 0)) << name;
   };
   const auto replace = [&](SkewedStamps<>& stamps) {
-    DirectorySet swept;
+    WalkMemo memo;
     std::string error;
-    auto screen = create_screen_file(path("screen.txt"), swept, error, stamps);
+    auto screen = create_screen_file(path("screen.txt"), memo, error, stamps);
     ASSERT_NE(nullptr, screen) << error;
     ASSERT_TRUE(screen->write("new", error)) << error;
     ASSERT_TRUE(screen->commit(error)) << error;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "posix/linux_calls.h"
+#include "posix/posix_screen_file.h"
 #include "posix/system_files.h"
 #include "posix/trust.h"
 
@@ -83,17 +84,17 @@ std::string another_users_link(const struct stat& link) {
 // follows a link only where no other user could have placed it: in a
 // directory no other user may add names to; a sticky one lets anyone add
 // names. A root run further follows root's links alone, of one name only.
-bool link_may_be_followed(const struct stat& directory, const struct stat& link, std::string& error) {
-  const bool root = running_as_root();
+bool link_may_be_followed(const struct stat& directory, const struct stat& link, uid_t user, std::string& error) {
+  const bool root = user == 0;
   const std::string run = root ? "a root run" : "a run";
   const std::string fix = ": name the file it should lead to instead" +
                           std::string(root ? own_user_fix : ", or keep the link in a directory only this user may write");
   if (root && link.st_uid != 0) {
     error = another_users_link(link);
-  } else if (directory.st_uid != 0 && directory.st_uid != ::geteuid()) {
+  } else if (directory.st_uid != 0 && directory.st_uid != user) {
     error = run + " follows no symbolic link in a directory of another user (uid " +
             std::to_string(directory.st_uid) + "), who could have put it there" + fix;
-  } else if (others_may_add_names(directory)) {
+  } else if (others_may_add_names(directory, user)) {
     error = run + " follows no symbolic link in a directory that group or others may write, sticky or not, "
             "where another user could have put it" + fix;
   } else if (root && has_several_names(link)) {
@@ -108,7 +109,7 @@ bool link_may_be_followed(const struct stat& directory, const struct stat& link,
 // The text of the link `name` in `directory`, whose status is `held`,
 // read from the very link whose owner is checked here, so that no other
 // can be slipped in between.
-bool read_link(int directory, const struct stat& held, const std::string& name, std::string& text,
+bool read_link(int directory, const struct stat& held, const std::string& name, uid_t user, std::string& text,
                std::string& error) {
   HeldLink link;
   struct stat status {};
@@ -120,7 +121,7 @@ bool read_link(int directory, const struct stat& held, const std::string& name, 
     error = system_reason(ELOOP);
     return false;
   }
-  if (!link_may_be_followed(held, status, error)) return false;
+  if (!link_may_be_followed(held, status, user, error)) return false;
   char target[PATH_MAX];
   const ssize_t size = link.read(target, sizeof target);
   if (size < 0 || static_cast<std::size_t>(size) == sizeof target) {
@@ -157,7 +158,7 @@ int climb_to_root(int start, const struct stat& start_status, std::vector<struct
 
 // "/" as the place to walk from, checked when owners are.
 bool start_at_root(WalkedPath& path, std::string& error) {
-  path.directory = Descriptor(open_directory(AT_FDCWD, "/", false));
+  path.directory = WalkDirectory(Descriptor(open_directory(AT_FDCWD, "/", false)));
   if (path.directory.get() < 0 ||
       look_at_directory(path.directory.get(), path.directory_status, path.directory_attribute) != 0) {
     error = system_reason();
@@ -212,14 +213,16 @@ bool check_ancestors(const struct stat& current, int current_fd, const std::stri
   return true;
 }
 
-bool start_at_current(WalkedPath& path, DirectorySet* trusted, std::string& error) {
-  path.directory = Descriptor(open_directory(AT_FDCWD, ".", false));
+bool start_at_current(WalkedPath& path, WalkMemo* memo, std::string& error) {
+  path.directory =
+      memo ? WalkDirectory::held_by(*memo) : WalkDirectory(Descriptor(open_directory(AT_FDCWD, ".", false)));
   if (path.directory.get() < 0 ||
       look_at_directory(path.directory.get(), path.directory_status, path.directory_attribute) != 0) {
     error = system_reason();
     return false;
   }
   path.directory_name.clear();
+  DirectorySet* trusted = memo ? &memo->trusted : nullptr;
   if (!path.checks_owners || (trusted && trusted->contains(path.directory_status))) return true;
   return check_ancestors(path.directory_status, path.directory.get(), nullptr, trusted, error);
 }
@@ -243,6 +246,27 @@ std::string shown_directory(const std::string& directory_name) {
   return directory_name.empty() ? current_directory() : directory_name;
 }
 
+int WalkMemo::current_directory() {
+  if (current_.get() < 0) {
+    current_ = Descriptor(open_at_retrying(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    current_readable_ = current_.get() >= 0;
+    if (!current_readable_) current_ = Descriptor(open_directory(AT_FDCWD, ".", false));
+  }
+  return current_.get();
+}
+
+WalkDirectory WalkDirectory::held_by(WalkMemo& memo) {
+  WalkDirectory directory;
+  directory.fd_ = memo.current_directory();
+  directory.readable_ = memo.current_readable();
+  return directory;
+}
+
+uid_t WalkMemo::user() {
+  if (!user_) user_ = ::geteuid();
+  return *user_;
+}
+
 bool DirectorySet::contains(const struct stat& directory) const {
   return std::find(seen_.begin(), seen_.end(), std::pair{directory.st_dev, directory.st_ino}) != seen_.end();
 }
@@ -251,17 +275,19 @@ void DirectorySet::add(const struct stat& directory) {
   if (!contains(directory)) seen_.emplace_back(directory.st_dev, directory.st_ino);
 }
 
-std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error,
-                                    DirectorySet* trusted, bool* refused_by_trust) {
+std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error, WalkMemo* memo,
+                                    bool* refused_by_trust, ScreenCalls* leaf_calls) {
   WalkedPath path;
-  path.checks_owners = trust == PathTrust::root_owned && ::geteuid() == 0;
+  const uid_t user = memo ? memo->user() : ::geteuid();
+  path.checks_owners = trust == PathTrust::root_owned && user == 0;
+  DirectorySet* trusted = memo ? &memo->trusted : nullptr;
   std::deque<std::string> left;
   push_components(name, left);
   if (left.empty()) {
     error = system_reason(ENOENT);
     return std::nullopt;
   }
-  if (!(name.starts_with('/') ? start_at_root(path, error) : start_at_current(path, trusted, error))) return std::nullopt;
+  if (!(name.starts_with('/') ? start_at_root(path, error) : start_at_current(path, memo, error))) return std::nullopt;
   int links = 0;
   // Never empty here: a link's text that names nothing is refused below,
   // and the last part returns.
@@ -271,7 +297,9 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     const bool last = left.empty();
     const int directory = path.directory.get();
     struct stat status {};
-    if (::fstatat(directory, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int looked = last && leaf_calls ? leaf_calls->look_at_name(directory, part.c_str(), &status)
+                                          : ::fstatat(directory, part.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+    if (looked != 0) {
       if (errno == ENOENT && last) {
         path.leaf = part;
         return path;
@@ -284,7 +312,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     // directory above one was checked on the way down.
     const bool an_entry = part != "." && part != "..";
     // For a root run, a link that passes is in a directory that keeps it.
-    if (S_ISLNK(status.st_mode) && !link_may_be_followed(path.directory_status, status, error)) {
+    if (S_ISLNK(status.st_mode) && !link_may_be_followed(path.directory_status, status, user, error)) {
       if (refused_by_trust != nullptr) *refused_by_trust = true;
       return std::nullopt;
     }
@@ -302,7 +330,7 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
         return std::nullopt;
       }
       std::string target;
-      if (!read_link(directory, path.directory_status, part, target, error)) return std::nullopt;
+      if (!read_link(directory, path.directory_status, part, user, target, error)) return std::nullopt;
       if (last) path.through_link = true;
       push_components(target, left);
       if (left.empty()) {  // an empty link text names nothing
@@ -333,11 +361,11 @@ std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, st
     // ancestors were never walked. Its link's text names it, if anything.
     if (path.checks_owners && S_ISLNK(status.st_mode)) {
       std::string target;
-      if (!read_link(directory, path.directory_status, part, target, error)) return std::nullopt;
+      if (!read_link(directory, path.directory_status, part, user, target, error)) return std::nullopt;
       if (target.starts_with('/')) next_name = target;
       if (!check_ancestors(next_status, next.get(), &next_name, trusted, error)) return std::nullopt;
     }
-    path.directory = std::move(next);
+    path.directory = WalkDirectory(std::move(next));
     path.directory_status = next_status;
     path.directory_attribute = next_attribute;
     path.directory_name = std::move(next_name);

@@ -32,11 +32,7 @@ enum class PathTrust {
   root_owned,
 };
 
-// Directories, by device and inode, of which one Files object has already
-// learnt something: those whose ancestors a root walk found trusted, and
-// those a run has cleared of killed runs' temporaries. Both screens, or
-// LINEPIK.CFG and the data file, mostly share one, and a run on a small
-// data file is mostly start-up.
+// Directories, by device and inode: see WalkMemo.
 class DirectorySet {
  public:
   bool contains(const struct stat& directory) const;
@@ -44,6 +40,61 @@ class DirectorySet {
 
  private:
   std::vector<std::pair<dev_t, ino_t>> seen_;
+};
+
+// What the walks of one Files object learn once for a whole run, since a
+// run on a small data file is mostly start-up. A run never changes its
+// current directory, so every walk from there starts at the one directory
+// held here: opened at the first such walk, for reading where the user may
+// read it (a screen's rename there is synced through it), and looked at
+// anew by each walk. The effective user, which a run never changes, is
+// asked once. `trusted` holds the directories whose ancestors a root walk
+// found trusted (only root could have changed what is above them since,
+// so each is climbed once); `swept` those cleared of killed runs'
+// temporaries. Both screens, or LINEPIK.CFG and the data file, mostly
+// share one. What a walk ends in may be the directory held here: whatever
+// holds it must go before the memo does.
+class WalkMemo {
+ public:
+  // The current directory; -1 with errno set when it cannot be opened.
+  int current_directory();
+  // Whether current_directory() is open for reading.
+  bool current_readable() const { return current_readable_; }
+  uid_t user();
+  DirectorySet trusted;
+  DirectorySet swept;
+
+ private:
+  Descriptor current_;
+  bool current_readable_ = false;
+  std::optional<uid_t> user_;
+};
+
+// The directory a walk ends in: one the walk opened, which goes with it,
+// or the current directory a WalkMemo holds, which stays with the memo.
+class WalkDirectory {
+ public:
+  WalkDirectory() = default;
+  explicit WalkDirectory(Descriptor owned) : owned_(std::move(owned)), fd_(owned_.get()) {}
+  static WalkDirectory held_by(WalkMemo& memo);
+  WalkDirectory(WalkDirectory&& other) noexcept
+      : owned_(std::move(other.owned_)), fd_(std::exchange(other.fd_, -1)), readable_(other.readable_) {}
+  WalkDirectory& operator=(WalkDirectory&& other) noexcept {
+    if (this != &other) {
+      owned_ = std::move(other.owned_);
+      fd_ = std::exchange(other.fd_, -1);
+      readable_ = other.readable_;
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  // Open for reading, so that it can be synced and read as it is.
+  bool readable() const { return readable_; }
+
+ private:
+  Descriptor owned_;
+  int fd_ = -1;
+  bool readable_ = false;
 };
 
 // The user's name as /etc/passwd gives it; empty for a uid without an
@@ -61,7 +112,7 @@ std::string owner_text(uid_t uid);
 std::string shown_directory(const std::string& directory_name);
 
 struct WalkedPath {
-  Descriptor directory;          // the directory that holds `leaf`
+  WalkDirectory directory;       // the directory that holds `leaf`
   struct stat directory_status {};
   char directory_attribute = 0;  // its unchangeable_attribute, from the same look
   std::string directory_name;    // as walked, for messages; "" for the current directory
@@ -77,15 +128,18 @@ struct WalkedPath {
   std::optional<struct stat> leaf_status;
 };
 
+class ScreenCalls;
+
 // The walk of `name`; nullopt, with the cause in `error`, when a link is
 // refused, a directory on the way is untrusted or missing, or the system
-// refuses a step. A missing last component is no failure. `trusted`, when
-// given, holds the directories whose ancestors a root walk found trusted
-// before: only root could have changed what is above them since, so each
-// is climbed once. `refused_by_trust`, when given, is set when the cause is a link
-// refused by the rule of links, not the system.
+// refuses a step. A missing last component is no failure. `memo`, when
+// given, is the walks' memo of its Files object (see WalkMemo).
+// `refused_by_trust`, when given, is set when the cause is a link refused
+// by the rule of links, not the system. `leaf_calls`, when given, takes
+// the walk's look at its last component, as a screen's own look.
 std::optional<WalkedPath> walk_path(const std::string& name, PathTrust trust, std::string& error,
-                                    DirectorySet* trusted = nullptr, bool* refused_by_trust = nullptr);
+                                    WalkMemo* memo = nullptr, bool* refused_by_trust = nullptr,
+                                    ScreenCalls* leaf_calls = nullptr);
 
 // `leaf` opened with `flags`: never through a link of its own, except a
 // kernel link, which the kernel resolves. -1 with errno set on failure.

@@ -81,11 +81,6 @@ void ScreenCalls::pause(std::chrono::milliseconds span) { sleep_for(span); }
 
 std::chrono::steady_clock::time_point ScreenCalls::now() { return std::chrono::steady_clock::now(); }
 
-uid_t ScreenCalls::user() {
-  if (!user_) user_ = ::geteuid();
-  return *user_;
-}
-
 std::string ScreenCalls::temporary_leaf() { return new_temporary_leaf(static_cast<std::uint64_t>(::getpid())); }
 
 }  // namespace linepik

@@ -131,9 +131,9 @@ struct RacingCalls final : ScreenCalls {
 
 // The screen written and committed; its note, or "refused: " and the cause.
 std::string write_screen(const fs::path& name, ScreenCalls& calls, const std::vector<FileIdentity>& inputs = {}) {
-  DirectorySet swept;
+  WalkMemo memo;
   std::string error;
-  auto screen = create_screen_file(name.string(), swept, error, calls, inputs);
+  auto screen = create_screen_file(name.string(), memo, error, calls, inputs);
   if (!screen) return "refused: " + error;
   if (!screen->write("new", error) || !screen->commit(error)) return "failed: " + error;
   return screen->note();

@@ -1,11 +1,9 @@
 #include "posix/trust.h"
 
-#include <unistd.h>
-
 namespace linepik {
 
-bool others_may_add_names(const struct stat& directory) {
-  if (directory.st_uid != 0 && directory.st_uid != ::geteuid()) return true;
+bool others_may_add_names(const struct stat& directory, uid_t user) {
+  if (directory.st_uid != 0 && directory.st_uid != user) return true;
   return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
@@ -19,7 +17,5 @@ bool only_root_may_replace(const struct stat& directory, const struct stat& entr
 }
 
 bool has_several_names(const struct stat& file) { return file.st_nlink > 1; }
-
-bool running_as_root() { return ::geteuid() == 0; }
 
 }  // namespace linepik

@@ -8,13 +8,13 @@
 
 namespace linepik {
 
-// Whether a user other than root and the one running could add or
+// Whether a user other than root and `user`, the one running, could add or
 // replace a name in `directory`: its owner, who can always change its
 // mode, or anyone its group or other write bit lets in. The group bits of
 // a directory with an access list are the list's mask, so that bit also
 // stands for every user and group the list lets write. A sticky bit keeps
 // others' names from being replaced, not new ones from being made.
-bool others_may_add_names(const struct stat& directory);
+bool others_may_add_names(const struct stat& directory, uid_t user);
 
 // Whether no one but root may add or replace a name in `directory`: root's,
 // writable by root alone.
@@ -29,8 +29,5 @@ bool only_root_may_replace(const struct stat& directory, const struct stat& entr
 // which may be another user's where the system lets any user hard-link
 // any file (fs.protected_hardlinks=0).
 bool has_several_names(const struct stat& file);
-
-// Whether the run is root's.
-bool running_as_root();
 
 }  // namespace linepik
