@@ -10,7 +10,6 @@
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
-#include <string_view>
 #include <vector>
 #endif
 #if defined(__linux__)
@@ -111,32 +110,18 @@ int hold_file(ScreenCalls& calls, int directory, const char* name) {
 
 bool keep_extended_attributes(ScreenCalls& calls, int from, int to, KeptAttributes& kept, std::string& error) {
   if (from < 0) return true;
-  // The list first: a file with no ACL among its names, most screens, is
-  // asked for none. A list too long to read (E2BIG) loses the others, not
-  // the ACL, which is then asked by its name.
-  const auto list = [&](char* names, std::size_t size) { return calls.list_attributes(from, names, size); };
-  std::vector<char> names;
-  const bool listed = fetched(list, names);
-  const int list_error = errno;
-  const auto named = [&](std::string_view wanted) {
-    for (std::size_t at = 0; at < names.size();) {
-      const std::string_view name(names.data() + at);
-      if (name == wanted) return true;
-      at += name.size() + 1;
-    }
-    return false;
-  };
+  // The ACL first, asked by its name: a list too long to read (E2BIG)
+  // loses the others, not it.
   std::vector<char> acl;
   const auto get_acl = [&](char* bytes, std::size_t size) { return calls.get_attribute(from, access_acl, bytes, size); };
-  const bool no_acl = listed && !named(access_acl);
-  if (!no_acl && fetched(get_acl, acl)) {
+  if (fetched(get_acl, acl)) {
     if (calls.set_attribute(to, access_acl, acl.data(), acl.size()) != 0) {
       add_lost(kept.lost, "ACL (" + system_reason() + ")");
       kept.group_without_acl = acl_group_entry(acl);
       // Nor one its directory's default gave it, which the old file had not.
       [[maybe_unused]] const int ignored = calls.remove_attribute(to, access_acl);
     }
-  } else if (no_acl || errno == ENODATA || errno == ENOTSUP) {
+  } else if (errno == ENODATA || errno == ENOTSUP) {
     if (calls.remove_attribute(to, access_acl) != 0 && errno != ENODATA && errno != ENOTSUP) {
       error = "cannot remove the ACL its directory's default ACL gave it, which the old file had not: " +
               system_reason();
@@ -146,8 +131,10 @@ bool keep_extended_attributes(ScreenCalls& calls, int from, int to, KeptAttribut
     add_lost(kept.lost, "ACL, if any (" + system_reason() + ")");
     kept.group_without_acl = 0;
   }
-  if (!listed) {
-    if (list_error != ENOTSUP) add_lost(kept.lost, "extended attributes (" + system_reason(list_error) + ")");
+  const auto list = [&](char* names, std::size_t size) { return calls.list_attributes(from, names, size); };
+  std::vector<char> names;
+  if (!fetched(list, names)) {
+    if (errno != ENOTSUP) add_lost(kept.lost, "extended attributes (" + system_reason() + ")");
     return true;
   }
   std::vector<char> value;

@@ -9,6 +9,8 @@
 namespace linepik {
 
 // Files on the POSIX file system, relative names from the current directory.
+// A screen it makes must go before it does: the screen may work in the
+// current directory it holds (see WalkMemo).
 class PosixFiles final : public Files {
  public:
   PosixFiles() : calls_(system_calls_) {}

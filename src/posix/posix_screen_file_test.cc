@@ -176,6 +176,7 @@ TEST_F(PosixScreenFile, CreateScreen) {
 struct LooksWithoutLinks final : ScreenCalls {
   int name_looks = 0;
   int descriptor_looks = 0;
+  int held_looks = 0;  // of the file held by itself since the name was looked at
   int look_at_name(int directory, const char* name, struct stat* status) override {
     const int result = ScreenCalls::look_at_name(directory, name, status);
     if (result == 0 && name_looks > 0 && name_looks--) status->st_nlink = 0;
@@ -184,6 +185,11 @@ struct LooksWithoutLinks final : ScreenCalls {
   int look_at_descriptor(int fd, struct stat* status) override {
     const int result = ScreenCalls::look_at_descriptor(fd, status);
     if (result == 0 && descriptor_looks > 0 && descriptor_looks--) status->st_nlink = 0;
+    return result;
+  }
+  int look_at_held(int fd, const struct stat& directory, struct stat* status, FileMarks* marks) override {
+    const int result = ScreenCalls::look_at_held(fd, directory, status, marks);
+    if (result == 0 && held_looks > 0 && held_looks--) status->st_nlink = 0;
     return result;
   }
 };
@@ -198,15 +204,16 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
     Screen screen;
     int name_looks;                     // the first looks at the name that see no link
     int descriptor_looks;               // the same for the file held open
+    int held_looks;                     // the same for the file held by itself
     std::string refusal;
     const char* content_before_commit;  // of the file the name leads to, the screen made
     const char* content;                // of that file afterwards
     const char* other;                  // of its other name afterwards, if any
   } cases[] = {
-      {"a plain screen, looked at while renamed over", Screen::plain, 1, 0, "", "old", "new", nullptr},
-      {"a screen of two links, renamed over once held open", Screen::two_links, 0, 1, "", "old", "new", "old"},
-      {"a link's target, replaced beside itself", Screen::through_link, 0, 1, "", "old", "new", nullptr},
-      {"a screen of two links, always renamed over once held open", Screen::two_links, 0, 100, "", "old", "new",
+      {"a plain screen, looked at while renamed over", Screen::plain, 1, 0, 0, "", "old", "new", nullptr},
+      {"a screen of two links, renamed over once held open", Screen::two_links, 0, 1, 0, "", "old", "new", "old"},
+      {"a link's target, replaced beside itself", Screen::through_link, 0, 0, 1, "", "old", "new", nullptr},
+      {"a screen of two links, always renamed over once held open", Screen::two_links, 0, 100, 0, "", "old", "new",
        "old"},
   };
   for (const auto& c : cases) {
@@ -224,6 +231,7 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
     LooksWithoutLinks looks;
     looks.name_looks = c.name_looks;
     looks.descriptor_looks = c.descriptor_looks;
+    looks.held_looks = c.held_looks;
     WalkMemo memo;
     std::string error;
     auto screen = create_screen_file(path(c.screen == Screen::through_link ? "screen.lnk" : "screen.txt"), memo,
@@ -243,6 +251,12 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
       EXPECT_EQ(c.other, read("other.txt"));
     }
     EXPECT_EQ(expected, names());
+    // Each look the case answers was asked.
+    EXPECT_EQ(0, looks.name_looks);
+    EXPECT_EQ(0, looks.held_looks);
+    if (c.descriptor_looks > 0) {
+      EXPECT_LT(looks.descriptor_looks, c.descriptor_looks);
+    }
   }
 }
 
