@@ -251,9 +251,12 @@ TEST_F(PosixScreenFile, AFileOfNoLinkIsNeverTakenForOneOfSeveral) {
       EXPECT_EQ(c.other, read("other.txt"));
     }
     EXPECT_EQ(expected, names());
-    // Each look the case answers was asked.
+    // Each look the case answers was asked (a file is held by itself only
+    // where the system has such descriptors).
     EXPECT_EQ(0, looks.name_looks);
-    EXPECT_EQ(0, looks.held_looks);
+    if (LINEPIK_LINUX_CALLS) {
+      EXPECT_EQ(0, looks.held_looks);
+    }
     if (c.descriptor_looks > 0) {
       EXPECT_LT(looks.descriptor_looks, c.descriptor_looks);
     }
